@@ -90,36 +90,50 @@ bool CKeepData::load() {
     qDebug("readdata open failed.");
     return false;
   }
+  const FileStamp read = fileStamp(file.handle());
   QDataStream in(&file);
   in.setVersion(QDataStream::Qt_5_15);
-  readFrom(in);
+  const bool whole = readFrom(in) && in.atEnd();
+  // A file that holds just what a save of these fields would hold is not
+  // written again by the next save of the same fields (the first sign-in
+  // of every run would otherwise wait for the disk to rewrite it).
+  written_.reset();
+  if (whole && read.exists) {
+    written_ = Fields{account, password, joinName, recentRooms};
+    writtenStamp_ = read;
+  }
   return true;
 }
 
-void CKeepData::readFrom(QDataStream& in) {
+bool CKeepData::readFrom(QDataStream& in) {
   QString text;
   if (!readText(in, &text))
-    return;
+    return false;
   account = unscramble(text);
   if (!readText(in, &text))
-    return;
+    return false;
   // Only a sealed text under our key counts as a kept password.
   const QString sealed = QString::fromUtf8(textAsBytes(text));
   password = sealed.isEmpty() || !seal_ ? QString() : seal_->unseal(sealed);
+  // A sealed text that does not open is not what a save would write.
+  bool whole = sealed.isEmpty() || !password.isEmpty();
   if (!readText(in, &text))
-    return;
+    return false;
   joinName = text;
   qint32 count = 0;
   in >> count;
   if (in.status() != QDataStream::Ok)
-    return;
+    return false;
   for (qint32 i = 0; i < count; ++i) {
     if (!readText(in, &text))
-      break;
+      return false;
     const QString room = unscramble(text);
     if (!room.isEmpty())
       recentRooms.append(room);
+    else
+      whole = false;
   }
+  return whole;
 }
 
 bool CKeepData::save() {
@@ -162,15 +176,30 @@ bool CKeepData::save() {
   return true;
 }
 
+namespace {
+
+CKeepData::FileStamp stampOf(int result, const struct stat& st) {
+  if (result != 0 || !S_ISREG(st.st_mode))
+    return CKeepData::FileStamp{};
+  return CKeepData::FileStamp{true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                              qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
 CKeepData::FileStamp CKeepData::fileStamp(const QString& path) {
   // One stat: a QFileInfo asks for the file's existence on its own and
   // turns its time into a local date, which costs more than the write's
   // check is worth.
   struct stat st;
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-    return FileStamp{};
-  return FileStamp{true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  const int result = ::stat(QFile::encodeName(path).constData(), &st);
+  return stampOf(result, st);
+}
+
+CKeepData::FileStamp CKeepData::fileStamp(int fd) {
+  struct stat st;
+  const int result = fd >= 0 ? ::fstat(fd, &st) : -1;
+  return stampOf(result, st);
 }
 
 void CKeepData::clear() {

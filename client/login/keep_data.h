@@ -36,7 +36,9 @@ class CKeepData {
   // are (false), a short or damaged one fills what it holds.
   bool load();
   // Writes a temporary file and puts it in place of the old one; on a
-  // failure the old file stays and false comes back.
+  // failure the old file stays and false comes back. Fields equal to those
+  // the file holds as this object read or wrote it last, the file standing
+  // as it did then, are not written again.
   bool save();
   void clear();
   bool containsRoom(const QString& roomId) const;
@@ -56,17 +58,6 @@ class CKeepData {
   static QString scramble(const QString& text);
   static QString unscramble(const QString& stored);
 
- private:
-  void readFrom(QDataStream& in);
-
-  struct Fields {
-    QString account, password, joinName;
-    QStringList recentRooms;
-    bool operator==(const Fields& o) const {
-      return account == o.account && password == o.password &&
-             joinName == o.joinName && recentRooms == o.recentRooms;
-    }
-  };
   // A file as it stands: which one, its size and its change time.
   struct FileStamp {
     bool exists = false;
@@ -77,9 +68,25 @@ class CKeepData {
              modifiedNs == o.modifiedNs;
     }
   };
-  static FileStamp fileStamp(const QString& path);
 
-  // What the last save wrote, and the file it left.
+ private:
+  // False when the data ended early or holds what a save would not write
+  // again (a password sealed under another key, an empty room).
+  bool readFrom(QDataStream& in);
+
+  struct Fields {
+    QString account, password, joinName;
+    QStringList recentRooms;
+    bool operator==(const Fields& o) const {
+      return account == o.account && password == o.password &&
+             joinName == o.joinName && recentRooms == o.recentRooms;
+    }
+  };
+  static FileStamp fileStamp(const QString& path);
+  static FileStamp fileStamp(int fd);
+
+  // What the last save wrote or the last load read whole, and the file it
+  // left or found.
   std::optional<Fields> written_;
   FileStamp writtenStamp_;
 

@@ -9,13 +9,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "gtest/gtest.h"
 #include "shell/secret_seal.h"
 
 namespace {
 
 class KeepDataTest : public testing::Test {
- protected:
+ public:
   QString file() const { return dir_.path() + "/ikeep.data"; }
   QByteArray bytes() const {
     QFile f(file());
@@ -28,6 +30,7 @@ class KeepDataTest : public testing::Test {
   }
   CKeepData keep() { return CKeepData(file(), &seal_); }
 
+ protected:
   QTemporaryDir dir_;
   SecretSeal seal_{dir_.path() + "/keys/client.key"};
 };
@@ -263,6 +266,88 @@ TEST_F(KeepDataTest, ASaveOfUnchangedFieldsLeavesItsFileAlone) {
   ASSERT_TRUE(QFile::remove(file()));
   ASSERT_TRUE(data.save());
   EXPECT_TRUE(QFile::exists(file()));
+}
+
+// The file a run reads at its start is not written again by its first
+// sign-in when the fields are the ones it holds: only a file that holds
+// just what a save would write counts, and only while it stands as read.
+TEST_F(KeepDataTest, AFileReadWholeIsNotWrittenAgainForTheSameFields) {
+  SecretSeal other(dir_.path() + "/other.key");
+  struct Case {
+    const char* what;
+    // Leaves ikeep.data as the case starts from.
+    std::function<void(KeepDataTest*)> prepare;
+    // What the run does between its load and its save.
+    std::function<void(KeepDataTest*, CKeepData&)> change;
+    bool writes;
+  } cases[] = {
+      {"the same fields", nullptr, nullptr, false},
+      {"another account", nullptr, [](KeepDataTest*, CKeepData& d) { d.account = "b@example.com"; },
+       true},
+      {"the password no longer kept", nullptr,
+       [](KeepDataTest*, CKeepData& d) { d.password.clear(); }, true},
+      {"a room joined", nullptr, [](KeepDataTest*, CKeepData& d) { d.rememberRoom("900300"); },
+       true},
+      {"a password sealed under another key",
+       [&other](KeepDataTest* t) {
+         CKeepData foreign(t->file(), &other);
+         foreign.account = "a@example.com";
+         foreign.password = "secret1";
+         ASSERT_TRUE(foreign.save());
+       },
+       [](KeepDataTest*, CKeepData& d) { d.password.clear(); }, true},
+      {"bytes after the records",
+       [](KeepDataTest* t) {
+         t->writeBytes(record(CKeepData::scramble("a@example.com")) + record("") + record("me") +
+                       count(0) + QByteArray("tail"));
+       },
+       nullptr, true},
+      {"a room that reads empty",
+       [](KeepDataTest* t) {
+         t->writeBytes(record(CKeepData::scramble("a@example.com")) + record("") + record("me") +
+                       count(1) + record(""));
+       },
+       nullptr, true},
+      {"the file replaced after the read", nullptr,
+       [](KeepDataTest* t, CKeepData& d) {
+         CKeepData elsewhere = t->keep();
+         elsewhere.account = d.account;
+         elsewhere.password = d.password;
+         elsewhere.joinName = d.joinName;
+         elsewhere.recentRooms = d.recentRooms;
+         ASSERT_TRUE(elsewhere.save());
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(file());
+    if (c.prepare) {
+      c.prepare(this);
+    } else {
+      CKeepData earlier = keep();
+      earlier.account = "a@example.com";
+      earlier.password = "secret1";
+      earlier.joinName = "me";
+      earlier.recentRooms = QStringList{"900100"};
+      ASSERT_TRUE(earlier.save());
+    }
+    CKeepData run = keep();
+    ASSERT_TRUE(run.load());
+    if (c.change)
+      c.change(this, run);
+    const ino_t before = inodeOf(file());
+    const QByteArray held = bytes();
+    ASSERT_TRUE(run.save());
+    EXPECT_EQ(c.writes, inodeOf(file()) != before);
+    if (!c.writes)
+      EXPECT_EQ(held, bytes());
+    CKeepData back = keep();
+    ASSERT_TRUE(back.load());
+    EXPECT_EQ(run.account, back.account);
+    EXPECT_EQ(run.password, back.password);
+    EXPECT_EQ(run.recentRooms, back.recentRooms);
+  }
 }
 
 TEST_F(KeepDataTest, NoKeyKeepsNoPassword) {

@@ -23,6 +23,7 @@
 #include "lobby/loginjoin.h"
 #include "mainwindow/hubclient.h"
 #include "login/keep_data.h"
+#include "login/styled_card_picture.h"
 #include "login/worker_event_dispatcher.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/window/c_wnd_manger.h"
@@ -86,6 +87,8 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   keepData_->load();
 
   ui_->setupUi(this);
+  // The card's bordered, rounded box: the window's largest paint.
+  StyledCardPicture::install(ui_->login_centralwidget);
   setObjectName("loginframe");
   setAccessibleName("loginframe");
   tray_ = new QSystemTrayIcon(this);

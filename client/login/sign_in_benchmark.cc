@@ -9,8 +9,14 @@
 // run is the floor of the windows alone: the login window's connecting
 // page, then the main window shown in its place, with the same paints as
 // the road (each run counts its paints per round).
+//
+// The windows wear what a user sees: the client's style sheet from the
+// program folder and its font alias, set up as the program sets them up.
+// The "Unstyled" runs take the style sheet away for their own windows, the
+// bare look of the widget style alone.
 
 #include <poll.h>
+#include <stdio.h>
 
 #include <condition_variable>
 #include <functional>
@@ -31,6 +37,9 @@
 #include "http/http_sender.h"
 #include "login/loginframe.h"
 #include "login/testing/bare_host_loop.h"
+#include "shell/client_style.h"
+#include "shell/font_alias.h"
+#include "shell/string_vars.h"
 #include "src/nyxbase/rtthread.h"
 #include "testing/fake_init_engine.h"
 #include "testing/recording_box_presenter.h"
@@ -102,7 +111,18 @@ class ServiceThreads {
   QObject httpSide_, agentSide_;
 };
 
-void BM_SignInRoadA(benchmark::State& state) {
+// The windows built while it lives wear no style sheet; the client's comes
+// back at its end.
+class WithoutStyleSheet {
+ public:
+  WithoutStyleSheet() : sheet_(qApp->styleSheet()) { qApp->setStyleSheet(QString()); }
+  ~WithoutStyleSheet() { qApp->setStyleSheet(sheet_); }
+
+ private:
+  const QString sheet_;
+};
+
+void signInRoadA(benchmark::State& state) {
   FakeInitEngine engine;
   engine.script(0, 0);
   RecordingBoxPresenter boxes;
@@ -127,11 +147,21 @@ void BM_SignInRoadA(benchmark::State& state) {
   state.counters["paints"] =
       benchmark::Counter(double(timedPaints), benchmark::Counter::kAvgIterations);
 }
+
+void BM_SignInRoadA(benchmark::State& state) {
+  signInRoadA(state);
+}
 BENCHMARK(BM_SignInRoadA)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_SignInRoadAUnstyled(benchmark::State& state) {
+  WithoutStyleSheet bare;
+  signInRoadA(state);
+}
+BENCHMARK(BM_SignInRoadAUnstyled)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The windows' own work on the road, without the road: the connecting page
 // painted, the login window hidden and the main window shown and painted.
-void BM_WindowsAlone(benchmark::State& state) {
+void windowsAlone(benchmark::State& state) {
   FakeInitEngine engine;
   loginframe window(nullptr, [&] { return &engine; });
   hubclient* main = window.mainWindow();
@@ -158,7 +188,17 @@ void BM_WindowsAlone(benchmark::State& state) {
   state.counters["paints"] =
       benchmark::Counter(double(timedPaints), benchmark::Counter::kAvgIterations);
 }
+
+void BM_WindowsAlone(benchmark::State& state) {
+  windowsAlone(state);
+}
 BENCHMARK(BM_WindowsAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_WindowsAloneUnstyled(benchmark::State& state) {
+  WithoutStyleSheet bare;
+  windowsAlone(state);
+}
+BENCHMARK(BM_WindowsAloneUnstyled)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 using login_testing::BareHost;
 using login_testing::BareService;
@@ -191,8 +231,18 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("CORVALA_HOME", QFile::encodeName(home.path()));
   qInstallMessageHandler(quiet);
+  installFontAlias();
   QApplication app(argc, argv);
   registerHttpMetaTypes();
+  // The program folder's style sheet, staged there with the client's
+  // resources: a run without it would time a look no user sees.
+  const QString sheet = loadStyleSheet("custom/qss/loginframe.qss");
+  if (sheet.isEmpty()) {
+    fprintf(stderr, "sign_in_benchmark: no custom/qss/loginframe.qss beside the program "
+                    "(build client_resources)\n");
+    return 1;
+  }
+  applyClientStyle(&app, sheet);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

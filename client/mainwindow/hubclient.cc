@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -629,9 +630,27 @@ void hubclient::slot_close_meetingroom(int reason) {
 
 // --- name and clock ----------------------------------------------------------
 
+namespace {
+
+// Whether the JSON object in |path| already holds |value| as |key|.
+bool jsonFileHolds(const QString& path, const QString& key, const QString& value) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+  const QJsonValue held = doc.isObject() ? doc.object().value(key) : QJsonValue();
+  return held.isString() && held.toString() == value;
+}
+
+}  // namespace
+
 void hubclient::setUserName(const QString& name) {
   userName_ = name;
-  setJsonFileValue(getDataPath() + "data/cache.json", "regsitername", name);
+  // Every sign-in names the user, mostly the same one: a write waits for
+  // the disk, so a cache that holds the name already is left as it is.
+  const QString cache = getDataPath() + "data/cache.json";
+  if (!jsonFileHolds(cache, "regsitername", name))
+    setJsonFileValue(cache, "regsitername", name);
   QString shown = name;
   if (gbByteCount(shown) >= kNameBytes)
     shown = gbTruncate(shown, kNameBytes - 1) + "...";

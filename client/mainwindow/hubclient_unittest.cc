@@ -6,6 +6,8 @@
 
 #include "settings/c_self_edit.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -325,6 +327,42 @@ TEST_F(HubclientTest, NamesAreCutBelowFifteenBytesAndWrittenToTheCache) {
   QFile::remove(cache);
   window_.setUserName("Carol");
   EXPECT_FALSE(QFile::exists(cache));
+}
+
+// The same user signing in again leaves a cache that holds the name as it
+// is (each write waits for the disk); any other content is written.
+TEST_F(HubclientTest, ACacheHoldingTheNameIsNotWrittenAgain) {
+  const QString cache = getDataPath() + "data/cache.json";
+  QDir().mkpath(getDataPath() + "data");
+  struct Case {
+    const char* what;
+    QByteArray before;
+    bool writes;
+  } cases[] = {
+      {"the name", "{\"regsitername\": \"Dora\", \"keep\": \"me\"}", false},
+      {"another name", "{\"regsitername\": \"Eve\", \"keep\": \"me\"}", true},
+      {"no name", "{\"keep\": \"me\"}", true},
+      {"the name as a number", "{\"regsitername\": 7}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(cache);
+    QFile file(cache);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.before);
+    file.close();
+    struct stat before;
+    ASSERT_EQ(0, ::stat(QFile::encodeName(cache).constData(), &before));
+    window_.setUserName("Dora");
+    struct stat after;
+    ASSERT_EQ(0, ::stat(QFile::encodeName(cache).constData(), &after));
+    EXPECT_EQ(c.writes, after.st_ino != before.st_ino);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject doc = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    EXPECT_EQ("Dora", doc.value("regsitername").toString());
+  }
+  QFile::remove(cache);
 }
 
 TEST_F(HubclientTest, TheClockReadsItsSeamAndTurnsToPmAtNoon) {
