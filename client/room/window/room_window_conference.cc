@@ -280,9 +280,14 @@ void RoomWindow::sendCameraRefusal(int deviceCode, int action) {
 // ---- Notices. ----
 
 void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QString) {
-  // The text form is built only when debug lines are written.
-  if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-    logDebugText(msg.toString(QLatin1String("msg: ")));
+  // The text form is built only when debug lines are written, into one
+  // string kept for the notices of this thread: the log takes no hold of
+  // the text (it would be copied before the next notice wrote into it).
+  if (QLoggingCategory::defaultCategory()->isDebugEnabled()) {
+    static thread_local QString line;
+    msg.writeText(QLatin1String("msg: "), &line);
+    logDebugText(line);
+  }
   // A window whose conference is gone (or never came) has none to hear.
   if (_confInfo.confId.isEmpty() || msg.confId != _confInfo.confId)
     return;
