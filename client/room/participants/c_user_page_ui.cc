@@ -33,8 +33,11 @@ QString idOf(const vexo::nyx::User& user) {
   return QString::fromStdString(user.userId);
 }
 
-// The account part of a user id: before the first "@".
-QString accountOf(const QString& uid) { return uid.section('@', 0, 0); }
+// The account part of a user id: before the first "@", read in place.
+QStringRef accountOf(const QString& uid) {
+  const int at = uid.indexOf(QLatin1Char('@'));
+  return at < 0 ? QStringRef(&uid) : uid.leftRef(at);
+}
 
 bool samePerson(const QString& a, const QString& b) {
   return a == b || accountOf(a) == accountOf(b);
@@ -132,6 +135,8 @@ void CUserPageUi::finishForm() {
   w().list_->setMouseTracking(true);
   w().list_->installEventFilter(this);
   w().willList_->installEventFilter(this);
+  for (QWidget* b : hostButtons())
+    b->installEventFilter(this);
 
   connect(w().muteAll_, &QPushButton::clicked, this, &CUserPageUi::slot_muteall);
   connect(w().unmuteAll_, &QPushButton::clicked, this,
@@ -470,6 +475,11 @@ bool CUserPageUi::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show && formBuilt_ &&
       (watched == widgets_.list_ || watched == widgets_.willList_))
     placeWaitingRows(static_cast<QListWidget*>(watched));
+  // One of the host's buttons shown or hidden, by whoever: the next host
+  // notice sets them again.
+  if (event->type() == QEvent::ShowToParent ||
+      event->type() == QEvent::HideToParent)
+    hostButtonsFor_ = -1;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -1014,12 +1024,23 @@ void CUserPageUi::updateUserVideoIsExist(CUserItem* item) {
   updateUserVideoIsExist(item, false);
 }
 
+QList<QWidget*> CUserPageUi::hostButtons() const {
+  return {w().muteAll_,  w().unmuteAll_,     w().putdown_,
+          w().handup_,   w().forbiddenCams_, w().unforbiddenCams_};
+}
+
 // The host's buttons after a host change.
 void CUserPageUi::showHostButtons(bool ownIsHost) {
+  w();
+  // Nothing shown or hidden since they were set for the same host.
+  if (hostButtonsFor_ == int(ownIsHost))
+    return;
   w().muteAll_->setVisible(ownIsHost);
   w().unmuteAll_->setVisible(ownIsHost);
   for (QWidget* b : {w().putdown_, w().handup_, w().forbiddenCams_, w().unforbiddenCams_})
     b->hide();
+  // Set after the calls: their own show and hide events end the value.
+  hostButtonsFor_ = int(ownIsHost);
 }
 
 CUserItem* CUserPageUi::getUserItem(const QString& uid) const {

@@ -241,6 +241,13 @@ class CUserPageUi : public QWidget {
   mutable bool formBuilt_ = false;
   // setTipVisible before the form is built: applied when it is.
   int pendingTip_ = -1;
+  // The own-is-host value the host's buttons were last set for (-1: none,
+  // or one of them shown or hidden since): the conference repeats the host
+  // in its notices, and the buttons are set once per change.
+  int hostButtonsFor_ = -1;
+  // The buttons showHostButtons sets; their own shows and hides end
+  // hostButtonsFor_.
+  QList<QWidget*> hostButtons() const;
   // Rows of the joined and of the will list whose widget waits for its
   // list to show.
   mutable int waitingJoined_ = 0;
