@@ -432,6 +432,10 @@ void CUserPageUi::placeRowWidget(QListWidget* list,
   item->hide();
   row->setData(kWaitingRole, true);
   ++waitingOf(list);
+  if (list == widgets_.list_) {
+    waitingItems_.insert(item);
+    levelSlotsStale_ = true;
+  }
   // Styled when it shows, as every widget is on its way to the screen: the
   // styling queued for each new widget would dress a row that may never
   // show (most meetings never open one of the two lists).
@@ -454,8 +458,15 @@ void CUserPageUi::placeWaitingRows(QListWidget* only) const {
       if (!rowItem->data(kWaitingRole).toBool())
         continue;
       rowItem->setData(kWaitingRole, QVariant());
-      if (CUserItem* item = itemAt(list, row))
+      if (CUserItem* item = itemAt(list, row)) {
+        // The level it missed, before the row is laid out.
+        if (list == widgets_.list_) {
+          settleLevel(item);
+          waitingItems_.remove(item);
+          levelSlotsStale_ = true;
+        }
         list->setItemWidget(rowItem, item);
+      }
     }
   }
 }
@@ -487,6 +498,10 @@ void CUserPageUi::takeRow(QListWidget* list, int row) {
   CUserItem* item = itemAt(list, row);
   if (list == w().list_ && item)
     unindexItem(item, item->getUserId());
+  if (item) {
+    waitingItems_.remove(item);
+    dropKeptLevel(item);
+  }
   QListWidgetItem* rowItem = list->takeItem(row);
   // The view lets go of the widgets it placed; a waiting one is ours, and
   // goes the same way.
@@ -693,7 +708,7 @@ QList<CUserItem*> CUserPageUi::getUserItems() const {
   QList<CUserItem*> items;
   for (int row = 0; row < w().list_->count(); ++row) {
     if (CUserItem* item = itemAt(w().list_, row))
-      items << item;
+      items << settleLevel(item);
   }
   return items;
 }
@@ -950,7 +965,7 @@ void CUserPageUi::rebuildLevelSlots() const {
   for (auto it = joinedById_.cbegin(); it != joinedById_.cend(); ++it) {
     const uint hash = qHash(it.key());
     for (const QPointer<CUserItem>& item : it.value())
-      levelSlots_.append({hash, item});
+      levelSlots_.append({hash, item, waitingItems_.contains(item.data())});
   }
   std::sort(levelSlots_.begin(), levelSlots_.end(),
             [](const LevelSlot& a, const LevelSlot& b) { return a.hash < b.hash; });
@@ -988,7 +1003,10 @@ void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
     for (; slot != levelSlots_.cend() && slot->hash == hash; ++slot) {
       CUserItem* item = slot->item.data();
       if (item && item->getUserId() == uid) {
-        item->setAudioPixmap(picture(value / 2));
+        if (slot->waiting)
+          keptLevels_[item] = {item, picture(value / 2)};
+        else
+          item->setAudioPixmap(picture(value / 2));
         found = true;
       }
     }
@@ -999,14 +1017,34 @@ void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
     const QVector<QPointer<CUserItem>>* items = indexedItems(uid);
     if (!items)
       continue;
-    for (const QPointer<CUserItem>& item : *items)
-      item->setAudioPixmap(picture(value / 2));
+    for (const QPointer<CUserItem>& item : *items) {
+      if (waitingItems_.contains(item.data()))
+        keptLevels_[item.data()] = {item, picture(value / 2)};
+      else
+        item->setAudioPixmap(picture(value / 2));
+    }
   }
+}
+
+CUserItem* CUserPageUi::settleLevel(CUserItem* item) const {
+  if (!item || keptLevels_.isEmpty())
+    return item;
+  auto kept = keptLevels_.find(item);
+  if (kept == keptLevels_.end())
+    return item;
+  const KeptLevel level = kept.value();
+  keptLevels_.erase(kept);
+  // The same item, not another one made where a gone one was.
+  if (level.item == item)
+    item->setAudioPixmap(level.picture);
+  return item;
 }
 
 void CUserPageUi::setAudioIcon(CUserItem* item, const QString& iconname) {
   if (!item)
     return;
+  // The item may have been handed out before the last report.
+  dropKeptLevel(item);
   // Pictures under the icon folder are read once; other files as given.
   const QString root = panelIconRoot();
   if (iconname.startsWith(root))
@@ -1048,12 +1086,12 @@ CUserItem* CUserPageUi::getUserItem(const QString& uid) const {
   if (!items)
     return nullptr;
   if (items->size() == 1)
-    return items->first();
+    return settleLevel(items->first());
   // An id that joined twice: the first of its rows.
   for (int row = 0; row < w().list_->count(); ++row) {
     CUserItem* item = itemAt(w().list_, row);
     if (item && item->getUserId() == uid)
-      return item;
+      return settleLevel(item);
   }
   return nullptr;
 }

@@ -11,6 +11,8 @@
 #include <functional>
 
 #include <QHash>
+#include <QPixmap>
+#include <QSet>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -201,10 +203,28 @@ class CUserPageUi : public QWidget {
   struct LevelSlot {
     uint hash;
     QPointer<CUserItem> item;
+    // Its row waits for the list to show: the level is kept aside.
+    bool waiting;
   };
   mutable QVector<LevelSlot> levelSlots_;
   mutable bool levelSlotsStale_ = true;
   void rebuildLevelSlots() const;
+  // The joined rows whose widget waits for the list to show. Such a row is
+  // seen by no one: the level picture of the last report is kept for it
+  // (reports come several times a second, and setting a label's picture
+  // lays its row out again) and set when the row is placed or its item
+  // handed out (getUserItem, getUserItems: the list's own calls that write
+  // on the label take their items from there). Another picture written on
+  // the label drops the kept one.
+  mutable QSet<const CUserItem*> waitingItems_;
+  struct KeptLevel {
+    QPointer<CUserItem> item;
+    QPixmap picture;
+  };
+  mutable QHash<const CUserItem*, KeptLevel> keptLevels_;
+  // Sets |item|'s kept level picture, if any; returns |item|.
+  CUserItem* settleLevel(CUserItem* item) const;
+  void dropKeptLevel(const CUserItem* item) { keptLevels_.remove(item); }
   RoomWindowFace* roomWindow_ = nullptr;
   bool combined_ = false;
   QMenu* menu_ = nullptr;
