@@ -462,8 +462,9 @@ void CUserPageUi::placeWaitingRows(QListWidget* only) const {
         // The level it missed, before the row is laid out.
         if (list == widgets_.list_) {
           settleLevel(item);
+          if (LevelSlot* slot = slotOf(item))
+            slot->waiting = false;
           waitingItems_.remove(item);
-          levelSlotsStale_ = true;
         }
         list->setItemWidget(rowItem, item);
       }
@@ -498,10 +499,10 @@ void CUserPageUi::takeRow(QListWidget* list, int row) {
   CUserItem* item = itemAt(list, row);
   if (list == w().list_ && item)
     unindexItem(item, item->getUserId());
-  if (item) {
+  // Its kept level, if any, goes with its slot when the slots are made
+  // again (the index changed).
+  if (item)
     waitingItems_.remove(item);
-    dropKeptLevel(item);
-  }
   QListWidgetItem* rowItem = list->takeItem(row);
   // The view lets go of the widgets it placed; a waiting one is ours, and
   // goes the same way.
@@ -959,34 +960,85 @@ CUserItem* CUserPageUi::updateUserAudioLeve(const QString& uid, int value) {
 }
 
 void CUserPageUi::rebuildLevelSlots() const {
+  // The levels kept for waiting rows that are still listed carry over; a
+  // row taken away leaves its level behind.
+  QHash<const CUserItem*, int> kept;
+  if (anyKept_) {
+    for (const LevelSlot& slot : levelSlots_) {
+      if (slot.kept >= 0 && slot.item)
+        kept.insert(slot.item.data(), slot.kept);
+    }
+  }
+  anyKept_ = false;
   levelSlotsStale_ = false;
   levelSlots_.clear();
   levelSlots_.reserve(joinedById_.size());
   for (auto it = joinedById_.cbegin(); it != joinedById_.cend(); ++it) {
     const uint hash = qHash(it.key());
-    for (const QPointer<CUserItem>& item : it.value())
-      levelSlots_.append({hash, item, waitingItems_.contains(item.data())});
+    for (const QPointer<CUserItem>& item : it.value()) {
+      const bool waiting = waitingItems_.contains(item.data());
+      const int level = waiting ? kept.value(item.data(), -1) : -1;
+      anyKept_ = anyKept_ || level >= 0;
+      levelSlots_.append({hash, item, waiting, level});
+    }
   }
   std::sort(levelSlots_.begin(), levelSlots_.end(),
             [](const LevelSlot& a, const LevelSlot& b) { return a.hash < b.hash; });
 }
+
+CUserPageUi::LevelSlot* CUserPageUi::slotOf(const CUserItem* item) const {
+  if (levelSlotsStale_)
+    rebuildLevelSlots();
+  const uint hash = qHash(item->getUserId());
+  auto slot = std::lower_bound(
+      levelSlots_.begin(), levelSlots_.end(), hash,
+      [](const LevelSlot& s, uint h) { return s.hash < h; });
+  for (; slot != levelSlots_.end() && slot->hash == hash; ++slot) {
+    if (slot->item == item)
+      return &*slot;
+  }
+  // Renamed behind the list's back: filed under its old id.
+  for (LevelSlot& other : levelSlots_) {
+    if (other.item == item)
+      return &other;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The picture of the level pictures' step |k| (0 to 4).
+QPixmap levelPicture(int k) {
+  // Reports come several times a second: the names are made once.
+  static const QString kLevelFiles[5] = {
+      QStringLiteral("custom/images/audio/a0.png"),
+      QStringLiteral("custom/images/audio/a1.png"),
+      QStringLiteral("custom/images/audio/a2.png"),
+      QStringLiteral("custom/images/audio/a3.png"),
+      QStringLiteral("custom/images/audio/a4.png")};
+  return panelIcon(kLevelFiles[k]);
+}
+
+}  // namespace
 
 void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
   QPixmap pictures[5];
   bool read[5] = {};
   auto picture = [&](int k) -> const QPixmap& {
     if (!read[k]) {
-      // Reports come several times a second: the names are made once.
-      static const QString kLevelFiles[5] = {
-          QStringLiteral("custom/images/audio/a0.png"),
-          QStringLiteral("custom/images/audio/a1.png"),
-          QStringLiteral("custom/images/audio/a2.png"),
-          QStringLiteral("custom/images/audio/a3.png"),
-          QStringLiteral("custom/images/audio/a4.png")};
-      pictures[k] = panelIcon(kLevelFiles[k]);
+      pictures[k] = levelPicture(k);
       read[k] = true;
     }
     return pictures[k];
+  };
+  // A waiting row keeps the step of its last level, set when it shows.
+  auto take = [&](LevelSlot& slot, CUserItem* item, int step) {
+    if (slot.waiting) {
+      slot.kept = step;
+      anyKept_ = true;
+    } else {
+      item->setAudioPixmap(picture(step));
+    }
   };
   if (levelSlotsStale_)
     rebuildLevelSlots();
@@ -997,16 +1049,13 @@ void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
     const QString& uid = level.key();
     const uint hash = qHash(uid);
     auto slot = std::lower_bound(
-        levelSlots_.cbegin(), levelSlots_.cend(), hash,
+        levelSlots_.begin(), levelSlots_.end(), hash,
         [](const LevelSlot& s, uint h) { return s.hash < h; });
     bool found = false;
-    for (; slot != levelSlots_.cend() && slot->hash == hash; ++slot) {
+    for (; slot != levelSlots_.end() && slot->hash == hash; ++slot) {
       CUserItem* item = slot->item.data();
       if (item && item->getUserId() == uid) {
-        if (slot->waiting)
-          keptLevels_[item] = {item, picture(value / 2)};
-        else
-          item->setAudioPixmap(picture(value / 2));
+        take(*slot, item, value / 2);
         found = true;
       }
     }
@@ -1018,8 +1067,8 @@ void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
     if (!items)
       continue;
     for (const QPointer<CUserItem>& item : *items) {
-      if (waitingItems_.contains(item.data()))
-        keptLevels_[item.data()] = {item, picture(value / 2)};
+      if (LevelSlot* own = slotOf(item))
+        take(*own, item, value / 2);
       else
         item->setAudioPixmap(picture(value / 2));
     }
@@ -1027,17 +1076,22 @@ void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
 }
 
 CUserItem* CUserPageUi::settleLevel(CUserItem* item) const {
-  if (!item || keptLevels_.isEmpty())
+  if (!item || !anyKept_)
     return item;
-  auto kept = keptLevels_.find(item);
-  if (kept == keptLevels_.end())
-    return item;
-  const KeptLevel level = kept.value();
-  keptLevels_.erase(kept);
-  // The same item, not another one made where a gone one was.
-  if (level.item == item)
-    item->setAudioPixmap(level.picture);
+  LevelSlot* slot = slotOf(item);
+  if (slot && slot->kept >= 0) {
+    const int step = slot->kept;
+    slot->kept = -1;
+    item->setAudioPixmap(levelPicture(step));
+  }
   return item;
+}
+
+void CUserPageUi::dropKeptLevel(const CUserItem* item) {
+  if (!anyKept_)
+    return;
+  if (LevelSlot* slot = slotOf(item))
+    slot->kept = -1;
 }
 
 void CUserPageUi::setAudioIcon(CUserItem* item, const QString& iconname) {

@@ -11,7 +11,6 @@
 #include <functional>
 
 #include <QHash>
-#include <QPixmap>
 #include <QSet>
 #include <QPoint>
 #include <QPointer>
@@ -203,8 +202,10 @@ class CUserPageUi : public QWidget {
   struct LevelSlot {
     uint hash;
     QPointer<CUserItem> item;
-    // Its row waits for the list to show: the level is kept aside.
+    // Its row waits for the list to show: the level is kept aside, as the
+    // step of its picture (0 to 4; -1: none kept).
     bool waiting;
+    int kept;
   };
   mutable QVector<LevelSlot> levelSlots_;
   mutable bool levelSlotsStale_ = true;
@@ -217,14 +218,13 @@ class CUserPageUi : public QWidget {
   // on the label take their items from there). Another picture written on
   // the label drops the kept one.
   mutable QSet<const CUserItem*> waitingItems_;
-  struct KeptLevel {
-    QPointer<CUserItem> item;
-    QPixmap picture;
-  };
-  mutable QHash<const CUserItem*, KeptLevel> keptLevels_;
+  // Whether a slot may hold a kept level.
+  mutable bool anyKept_ = false;
+  // |item|'s slot (the slots made again first when stale), null if none.
+  LevelSlot* slotOf(const CUserItem* item) const;
   // Sets |item|'s kept level picture, if any; returns |item|.
   CUserItem* settleLevel(CUserItem* item) const;
-  void dropKeptLevel(const CUserItem* item) { keptLevels_.remove(item); }
+  void dropKeptLevel(const CUserItem* item);
   RoomWindowFace* roomWindow_ = nullptr;
   bool combined_ = false;
   QMenu* menu_ = nullptr;

@@ -719,6 +719,8 @@ TEST_F(UserPageTest, RowsOfAListNotYetShownShowWhatTheSameCallsGiveAShownOne) {
       levels({{"a@1", 5}, {"a@20", 9}}),
       [](CUserPageUi& p) { p.setUserHandState("d@20", true); },
       levels({{"d@20", 3}}),
+      // A join after the last report of a row: the kept level stays.
+      [](CUserPageUi& p) { p.addUserItem(user("e@20"), false, false, QString()); },
       levels({{"b@20", 3}}),
       // Through the item handed out at the join, after the report.
       [&heldB](CUserPageUi& p) { p.setAudioIcon(heldB[&p], QString()); },
@@ -770,7 +772,7 @@ TEST_F(UserPageTest, RowsOfAListNotYetShownShowWhatTheSameCallsGiveAShownOne) {
     }
     later.show();
     const auto expected = shownRows(onScreen);
-    ASSERT_EQ(expected.size(), 4u);
+    ASSERT_EQ(expected.size(), 5u);
     EXPECT_EQ(shownRows(later), expected);
     EXPECT_EQ(handedOut, expected);
     EXPECT_EQ(shownRows(askedFor), expected);
