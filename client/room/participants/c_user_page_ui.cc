@@ -588,7 +588,8 @@ void CUserPageUi::clearUserItems() {
 }
 
 void CUserPageUi::setPageTitle(const QString& /*title*/) {
-  setWindowTitle(u("参会人"));
+  static const QString kTitle = u("参会人");
+  setWindowTitle(kTitle);
 }
 
 void CUserPageUi::moveUserItem(int from, int to) {
@@ -745,6 +746,11 @@ QString CUserPageUi::getPlatformText(const vexo::nyx::User& user) {
 }
 
 void CUserPageUi::updateUserCount(int total, int joined) {
+  // Every join and leave refreshes the count, mostly to the same figures.
+  if (total == shownTotal_ && joined == shownJoined_)
+    return;
+  shownTotal_ = total;
+  shownJoined_ = joined;
   w().count_->setText(u("（") + QString::number(joined) + "/" +
                   QString::number(total) + u("）"));
 }

@@ -261,6 +261,9 @@ class CUserPageUi : public QWidget {
   mutable bool formBuilt_ = false;
   // setTipVisible before the form is built: applied when it is.
   int pendingTip_ = -1;
+  // The figures the count label shows (-1: not set yet).
+  int shownTotal_ = -1;
+  int shownJoined_ = -1;
   // The own-is-host value the host's buttons were last set for (-1: none,
   // or one of them shown or hidden since): the conference repeats the host
   // in its notices, and the buttons are set once per change.
