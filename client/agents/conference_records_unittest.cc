@@ -173,6 +173,80 @@ TEST(ConferenceRecords, TextFormsPutEveryValueAfterItsOwnLabel) {
     EXPECT_EQ(c.text(), QString(c.expected)) << c.name;
 }
 
+// One string written again and again, as the room writes its log line for
+// every notice: each text is the notice's whole text form and nothing of
+// the one before, and a copy taken of a line keeps that line.
+TEST(ConferenceRecords, ANoticeWrittenIntoAKeptStringGivesItsTextAndLeavesCopiesAlone) {
+  std::vector<Agent_ConfNtyMsg> notices(4);
+  notices[0].type = 17;
+  notices[0].appData = R"({"topics":[{"haveDone":"0","topic":"a long enough plan"}]})";
+  notices[0].cmdData = "cmd";
+  notices[1].type = 2;  // shorter than the first: the buffer is not cut
+  notices[2].type = -7;
+  notices[2].memberId = QString::fromUtf8("张三");
+  notices[2].cause = "%1";
+  notices[3].type = 22;
+  notices[3].confId = QString(300, QLatin1Char('c'));  // longer than all
+  QString line;
+  std::vector<QString> kept;
+  for (size_t i = 0; i < notices.size(); ++i) {
+    notices[i].writeText(QLatin1String("msg: "), &line);
+    EXPECT_EQ(line, notices[i].toString(QLatin1String("msg: "))) << i;
+    EXPECT_EQ(line, "msg: " + notices[i].toString()) << i;
+    kept.push_back(line);
+  }
+  for (size_t i = 0; i < notices.size(); ++i)
+    EXPECT_EQ(kept[i], "msg: " + notices[i].toString()) << i;
+  // Without a prefix too, into a string that held a longer text.
+  notices[1].writeText(QLatin1String(), &line);
+  EXPECT_EQ(line, notices[1].toString());
+}
+
+// A notice goes through copies, moves and assignments on its way to the
+// window: each keeps every field, lists included, and leaves the source
+// as it was when it copies.
+TEST(ConferenceRecords, NoticeCopiesMovesAndAssignmentsKeepEveryField) {
+  Agent_ConfNtyMsg n;
+  n.type = 4;
+  n.confId = "c7";
+  n.memberId = "m";
+  n.field17 = 20;
+  n.state = 3;
+  n.appData = "app";
+  n.field35 = 35;
+  n.members << Agent_ConfNtyMember{"a", 2, 20} << Agent_ConfNtyMember{"b", 2, 1};
+  Agent_ConfNtyMemberDetail detail;
+  detail.memberId = "d";
+  detail.field7 = "seven";
+  n.memberDetails << detail;
+  const auto same = [&n](const Agent_ConfNtyMsg& m) {
+    return m.toString() == n.toString() && m.field17 == 20 && m.field35 == 35 &&
+           m.members.size() == 2 && m.members[1].memberId == "b" &&
+           m.members[1].deviceType == 1 && m.memberDetails.size() == 1 &&
+           m.memberDetails[0].field7 == "seven";
+  };
+  const struct {
+    const char* name;
+    std::function<Agent_ConfNtyMsg()> make;
+  } ways[] = {
+      {"copy", [&] { return Agent_ConfNtyMsg(n); }},
+      {"move", [&] { Agent_ConfNtyMsg c = n; return Agent_ConfNtyMsg(std::move(c)); }},
+      {"copy assignment", [&] { Agent_ConfNtyMsg c; c.type = 9; c = n; return c; }},
+      {"move assignment",
+       [&] { Agent_ConfNtyMsg c = n, d; d.confId = "old"; d = std::move(c); return d; }},
+  };
+  for (const auto& way : ways) {
+    const Agent_ConfNtyMsg made = way.make();
+    EXPECT_TRUE(same(made)) << way.name;
+    EXPECT_EQ(n.members.size(), 2) << way.name;
+  }
+  Agent_ConfNtyMsg copy = n;
+  copy.members[0].memberId = "changed";
+  copy.appData = "other";
+  EXPECT_EQ(n.members[0].memberId, "a");
+  EXPECT_EQ(n.appData, "app");
+}
+
 TEST(ConferenceRecords, MaskedCopiesHideSetPasswordsOnly) {
   Agent_RequestCreateConf create;
   create.ownerPassword = "owner-secret";

@@ -1,6 +1,8 @@
 #include "agents/conference_results.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 void Agent_ConferenceMemberInfo::setFlags(int value) {
   field5 = value;
@@ -29,90 +31,95 @@ char* decimal(int value, char* end) {
 
 }  // namespace
 
+[[gnu::flatten]] Agent_ConfNtyMsg::Agent_ConfNtyMsg(
+    const Agent_ConfNtyMsg& other) = default;
+[[gnu::flatten]] Agent_ConfNtyMsg::Agent_ConfNtyMsg(
+    Agent_ConfNtyMsg&& other) noexcept = default;
+[[gnu::flatten]] Agent_ConfNtyMsg& Agent_ConfNtyMsg::operator=(
+    const Agent_ConfNtyMsg& other) = default;
+[[gnu::flatten]] Agent_ConfNtyMsg& Agent_ConfNtyMsg::operator=(
+    Agent_ConfNtyMsg&& other) noexcept = default;
+[[gnu::flatten]] Agent_ConfNtyMsg::~Agent_ConfNtyMsg() = default;
+
 QString Agent_ConfNtyMsg::toString() const {
   return toString(QLatin1String());
 }
 
+QString Agent_ConfNtyMsg::toString(QLatin1String prefix) const {
+  QString out;
+  writeText(prefix, &out);
+  return out;
+}
+
 namespace {
 
-// One field of the notice's text form: its label (with the comma before
-// it) and the text or the number it shows.
-struct NoticeField {
-  const char16_t* label;
-  int labelSize;
-  const QString Agent_ConfNtyMsg::*text;  // else the number
-  const int Agent_ConfNtyMsg::*number;
-};
-
-template <int N>
-constexpr NoticeField textField(const char16_t (&label)[N],
-                                const QString Agent_ConfNtyMsg::*text) {
-  return {label, N - 1, text, nullptr};
+// Calls |each| with every field's label (with the comma before it) and its
+// value, a number or a text, in the order of the text form. The labels are
+// UTF-16 arrays of a size known when the program is built, so that each
+// one is copied in a few moves rather than through a call.
+template <class Each>
+void forEachNoticeField(const Agent_ConfNtyMsg& m, Each&& each) {
+  each(u"type=", m.type);
+  each(u",confId=", m.confId);
+  each(u",memberId=", m.memberId);
+  each(u",memberIdType=", m.memberIdType);
+  each(u",inviter=", m.inviter);
+  each(u",action=", m.action);
+  each(u",invitationId=", m.invitationId);
+  each(u",invitee=", m.invitee);
+  each(u",inviteeIdType=", m.inviteeIdType);
+  each(u",inviterIdType=", m.inviterIdType);
+  each(u",cause=", m.cause);
+  each(u",appData=", m.appData);
+  each(u",state=", m.state);
+  each(u",cmdData=", m.cmdData);
 }
-template <int N>
-constexpr NoticeField numberField(const char16_t (&label)[N],
-                                  const int Agent_ConfNtyMsg::*number) {
-  return {label, N - 1, nullptr, number};
-}
 
-// The labels are UTF-16 already, made when the program was built.
-constexpr NoticeField kNoticeFields[] = {
-    numberField(u"type=", &Agent_ConfNtyMsg::type),
-    textField(u",confId=", &Agent_ConfNtyMsg::confId),
-    textField(u",memberId=", &Agent_ConfNtyMsg::memberId),
-    numberField(u",memberIdType=", &Agent_ConfNtyMsg::memberIdType),
-    textField(u",inviter=", &Agent_ConfNtyMsg::inviter),
-    numberField(u",action=", &Agent_ConfNtyMsg::action),
-    textField(u",invitationId=", &Agent_ConfNtyMsg::invitationId),
-    textField(u",invitee=", &Agent_ConfNtyMsg::invitee),
-    numberField(u",inviteeIdType=", &Agent_ConfNtyMsg::inviteeIdType),
-    numberField(u",inviterIdType=", &Agent_ConfNtyMsg::inviterIdType),
-    textField(u",cause=", &Agent_ConfNtyMsg::cause),
-    textField(u",appData=", &Agent_ConfNtyMsg::appData),
-    numberField(u",state=", &Agent_ConfNtyMsg::state),
-    textField(u",cmdData=", &Agent_ConfNtyMsg::cmdData)};
-constexpr int kNoticeFieldCount =
-    int(sizeof kNoticeFields / sizeof kNoticeFields[0]);
+constexpr int kNoticeNumbers = 6;
 
 }  // namespace
 
-QString Agent_ConfNtyMsg::toString(QLatin1String prefix) const {
+void Agent_ConfNtyMsg::writeText(QLatin1String prefix, QString* out) const {
   // The exact length first, then one pass over the parts into the one
   // buffer: a chain of arg() calls rescans the whole text for each of the
   // fourteen fields (and takes a value holding "%2" for a place marker).
-  char digits[kNoticeFieldCount][12];
-  const char* begins[kNoticeFieldCount];
+  char digits[kNoticeNumbers][12];
+  const char* begins[kNoticeNumbers];
+  int numbers = 0;
   int length = prefix.size();
-  for (int i = 0; i < kNoticeFieldCount; ++i) {
-    const NoticeField& f = kNoticeFields[i];
-    length += f.labelSize;
-    if (f.text) {
-      length += (this->*f.text).size();
+  forEachNoticeField(*this, [&](const auto& label, const auto& value) {
+    length += int(sizeof label / sizeof label[0]) - 1;
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, int>) {
+      char* end = digits[numbers] + sizeof digits[numbers];
+      begins[numbers] = decimal(value, end);
+      length += int(end - begins[numbers]);
+      ++numbers;
     } else {
-      begins[i] = decimal(this->*f.number, digits[i] + sizeof digits[i]);
-      length += int(digits[i] + sizeof digits[i] - begins[i]);
+      length += value.size();
     }
-  }
+  });
 
-  QString out(length, Qt::Uninitialized);
-  char16_t* at = reinterpret_cast<char16_t*>(out.data());
+  // Not shared and large enough: the buffer is written in place.
+  out->resize(length);
+  char16_t* at = reinterpret_cast<char16_t*>(out->data());
   const auto latin1 = [&at](const char* begin, const char* end) {
     while (begin != end)
       *at++ = char16_t(static_cast<unsigned char>(*begin++));
   };
   latin1(prefix.data(), prefix.data() + prefix.size());
-  for (int i = 0; i < kNoticeFieldCount; ++i) {
-    const NoticeField& f = kNoticeFields[i];
-    at = std::copy(f.label, f.label + f.labelSize, at);
-    if (f.text) {
-      const QString& text = this->*f.text;
-      const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
-      at = std::copy(from, from + text.size(), at);
-    } else {
-      latin1(begins[i], digits[i] + sizeof digits[i]);
+  numbers = 0;
+  forEachNoticeField(*this, [&](const auto& label, const auto& value) {
+    constexpr int kSize = int(sizeof label / sizeof label[0]) - 1;
+    std::memcpy(at, label, kSize * sizeof(char16_t));
+    at += kSize;
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, int>) {
+      latin1(begins[numbers], digits[numbers] + sizeof digits[numbers]);
+      ++numbers;
+    } else if (const int size = value.size()) {
+      std::memcpy(at, value.constData(), size * sizeof(char16_t));
+      at += size;
     }
-  }
-  return out;
+  });
 }
 
 void registerConferenceResultTypes() {

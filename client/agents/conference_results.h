@@ -118,10 +118,24 @@ struct Agent_ConfNtyMsg {
   QString appData;
   int field32 = 0, field33 = 0, field34 = 0, field35 = 0;
 
+  // Every notice is copied on its way to the window and dropped after:
+  // two dozen members, each taken and let go in place rather than through
+  // a call per member.
+  Agent_ConfNtyMsg() = default;
+  Agent_ConfNtyMsg(const Agent_ConfNtyMsg& other);
+  Agent_ConfNtyMsg(Agent_ConfNtyMsg&& other) noexcept;
+  Agent_ConfNtyMsg& operator=(const Agent_ConfNtyMsg& other);
+  Agent_ConfNtyMsg& operator=(Agent_ConfNtyMsg&& other) noexcept;
+  ~Agent_ConfNtyMsg();
+
   QString toString() const;
   // |prefix| (Latin-1) followed by the text form, built in one allocation:
   // the room logs every notice it hears.
   QString toString(QLatin1String prefix) const;
+  // The same text into |out|, whose buffer is written in place when it is
+  // not shared and large enough: a caller that logs every notice through
+  // one string of its own allocates nothing per line.
+  void writeText(QLatin1String prefix, QString* out) const;
 };
 
 struct Agent_ConfInviteNtyMsg {

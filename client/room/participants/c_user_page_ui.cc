@@ -33,8 +33,11 @@ QString idOf(const vexo::nyx::User& user) {
   return QString::fromStdString(user.userId);
 }
 
-// The account part of a user id: before the first "@".
-QString accountOf(const QString& uid) { return uid.section('@', 0, 0); }
+// The account part of a user id: before the first "@", read in place.
+QStringRef accountOf(const QString& uid) {
+  const int at = uid.indexOf(QLatin1Char('@'));
+  return at < 0 ? QStringRef(&uid) : uid.leftRef(at);
+}
 
 bool samePerson(const QString& a, const QString& b) {
   return a == b || accountOf(a) == accountOf(b);
@@ -132,6 +135,8 @@ void CUserPageUi::finishForm() {
   w().list_->setMouseTracking(true);
   w().list_->installEventFilter(this);
   w().willList_->installEventFilter(this);
+  for (QWidget* b : hostButtons())
+    b->installEventFilter(this);
 
   connect(w().muteAll_, &QPushButton::clicked, this, &CUserPageUi::slot_muteall);
   connect(w().unmuteAll_, &QPushButton::clicked, this,
@@ -427,6 +432,10 @@ void CUserPageUi::placeRowWidget(QListWidget* list,
   item->hide();
   row->setData(kWaitingRole, true);
   ++waitingOf(list);
+  if (list == widgets_.list_) {
+    waitingItems_.insert(item);
+    levelSlotsStale_ = true;
+  }
   // Styled when it shows, as every widget is on its way to the screen: the
   // styling queued for each new widget would dress a row that may never
   // show (most meetings never open one of the two lists).
@@ -449,8 +458,16 @@ void CUserPageUi::placeWaitingRows(QListWidget* only) const {
       if (!rowItem->data(kWaitingRole).toBool())
         continue;
       rowItem->setData(kWaitingRole, QVariant());
-      if (CUserItem* item = itemAt(list, row))
+      if (CUserItem* item = itemAt(list, row)) {
+        // The level it missed, before the row is laid out.
+        if (list == widgets_.list_) {
+          settleLevel(item);
+          if (LevelSlot* slot = slotOf(item))
+            slot->waiting = false;
+          waitingItems_.remove(item);
+        }
         list->setItemWidget(rowItem, item);
+      }
     }
   }
 }
@@ -470,6 +487,11 @@ bool CUserPageUi::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show && formBuilt_ &&
       (watched == widgets_.list_ || watched == widgets_.willList_))
     placeWaitingRows(static_cast<QListWidget*>(watched));
+  // One of the host's buttons shown or hidden, by whoever: the next host
+  // notice sets them again.
+  if (event->type() == QEvent::ShowToParent ||
+      event->type() == QEvent::HideToParent)
+    hostButtonsFor_ = -1;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -477,6 +499,10 @@ void CUserPageUi::takeRow(QListWidget* list, int row) {
   CUserItem* item = itemAt(list, row);
   if (list == w().list_ && item)
     unindexItem(item, item->getUserId());
+  // Its kept level, if any, goes with its slot when the slots are made
+  // again (the index changed).
+  if (item)
+    waitingItems_.remove(item);
   QListWidgetItem* rowItem = list->takeItem(row);
   // The view lets go of the widgets it placed; a waiting one is ours, and
   // goes the same way.
@@ -562,7 +588,8 @@ void CUserPageUi::clearUserItems() {
 }
 
 void CUserPageUi::setPageTitle(const QString& /*title*/) {
-  setWindowTitle(u("参会人"));
+  static const QString kTitle = u("参会人");
+  setWindowTitle(kTitle);
 }
 
 void CUserPageUi::moveUserItem(int from, int to) {
@@ -683,7 +710,7 @@ QList<CUserItem*> CUserPageUi::getUserItems() const {
   QList<CUserItem*> items;
   for (int row = 0; row < w().list_->count(); ++row) {
     if (CUserItem* item = itemAt(w().list_, row))
-      items << item;
+      items << settleLevel(item);
   }
   return items;
 }
@@ -719,6 +746,11 @@ QString CUserPageUi::getPlatformText(const vexo::nyx::User& user) {
 }
 
 void CUserPageUi::updateUserCount(int total, int joined) {
+  // Every join and leave refreshes the count, mostly to the same figures.
+  if (total == shownTotal_ && joined == shownJoined_)
+    return;
+  shownTotal_ = total;
+  shownJoined_ = joined;
   w().count_->setText(u("（") + QString::number(joined) + "/" +
                   QString::number(total) + u("）"));
 }
@@ -934,34 +966,85 @@ CUserItem* CUserPageUi::updateUserAudioLeve(const QString& uid, int value) {
 }
 
 void CUserPageUi::rebuildLevelSlots() const {
+  // The levels kept for waiting rows that are still listed carry over; a
+  // row taken away leaves its level behind.
+  QHash<const CUserItem*, int> kept;
+  if (anyKept_) {
+    for (const LevelSlot& slot : levelSlots_) {
+      if (slot.kept >= 0 && slot.item)
+        kept.insert(slot.item.data(), slot.kept);
+    }
+  }
+  anyKept_ = false;
   levelSlotsStale_ = false;
   levelSlots_.clear();
   levelSlots_.reserve(joinedById_.size());
   for (auto it = joinedById_.cbegin(); it != joinedById_.cend(); ++it) {
     const uint hash = qHash(it.key());
-    for (const QPointer<CUserItem>& item : it.value())
-      levelSlots_.append({hash, item});
+    for (const QPointer<CUserItem>& item : it.value()) {
+      const bool waiting = waitingItems_.contains(item.data());
+      const int level = waiting ? kept.value(item.data(), -1) : -1;
+      anyKept_ = anyKept_ || level >= 0;
+      levelSlots_.append({hash, item, waiting, level});
+    }
   }
   std::sort(levelSlots_.begin(), levelSlots_.end(),
             [](const LevelSlot& a, const LevelSlot& b) { return a.hash < b.hash; });
 }
+
+CUserPageUi::LevelSlot* CUserPageUi::slotOf(const CUserItem* item) const {
+  if (levelSlotsStale_)
+    rebuildLevelSlots();
+  const uint hash = qHash(item->getUserId());
+  auto slot = std::lower_bound(
+      levelSlots_.begin(), levelSlots_.end(), hash,
+      [](const LevelSlot& s, uint h) { return s.hash < h; });
+  for (; slot != levelSlots_.end() && slot->hash == hash; ++slot) {
+    if (slot->item == item)
+      return &*slot;
+  }
+  // Renamed behind the list's back: filed under its old id.
+  for (LevelSlot& other : levelSlots_) {
+    if (other.item == item)
+      return &other;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The picture of the level pictures' step |k| (0 to 4).
+QPixmap levelPicture(int k) {
+  // Reports come several times a second: the names are made once.
+  static const QString kLevelFiles[5] = {
+      QStringLiteral("custom/images/audio/a0.png"),
+      QStringLiteral("custom/images/audio/a1.png"),
+      QStringLiteral("custom/images/audio/a2.png"),
+      QStringLiteral("custom/images/audio/a3.png"),
+      QStringLiteral("custom/images/audio/a4.png")};
+  return panelIcon(kLevelFiles[k]);
+}
+
+}  // namespace
 
 void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
   QPixmap pictures[5];
   bool read[5] = {};
   auto picture = [&](int k) -> const QPixmap& {
     if (!read[k]) {
-      // Reports come several times a second: the names are made once.
-      static const QString kLevelFiles[5] = {
-          QStringLiteral("custom/images/audio/a0.png"),
-          QStringLiteral("custom/images/audio/a1.png"),
-          QStringLiteral("custom/images/audio/a2.png"),
-          QStringLiteral("custom/images/audio/a3.png"),
-          QStringLiteral("custom/images/audio/a4.png")};
-      pictures[k] = panelIcon(kLevelFiles[k]);
+      pictures[k] = levelPicture(k);
       read[k] = true;
     }
     return pictures[k];
+  };
+  // A waiting row keeps the step of its last level, set when it shows.
+  auto take = [&](LevelSlot& slot, CUserItem* item, int step) {
+    if (slot.waiting) {
+      slot.kept = step;
+      anyKept_ = true;
+    } else {
+      item->setAudioPixmap(picture(step));
+    }
   };
   if (levelSlotsStale_)
     rebuildLevelSlots();
@@ -972,13 +1055,13 @@ void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
     const QString& uid = level.key();
     const uint hash = qHash(uid);
     auto slot = std::lower_bound(
-        levelSlots_.cbegin(), levelSlots_.cend(), hash,
+        levelSlots_.begin(), levelSlots_.end(), hash,
         [](const LevelSlot& s, uint h) { return s.hash < h; });
     bool found = false;
-    for (; slot != levelSlots_.cend() && slot->hash == hash; ++slot) {
+    for (; slot != levelSlots_.end() && slot->hash == hash; ++slot) {
       CUserItem* item = slot->item.data();
       if (item && item->getUserId() == uid) {
-        item->setAudioPixmap(picture(value / 2));
+        take(*slot, item, value / 2);
         found = true;
       }
     }
@@ -989,14 +1072,39 @@ void CUserPageUi::setAudioLevels(const QHash<QString, int>& levels) {
     const QVector<QPointer<CUserItem>>* items = indexedItems(uid);
     if (!items)
       continue;
-    for (const QPointer<CUserItem>& item : *items)
-      item->setAudioPixmap(picture(value / 2));
+    for (const QPointer<CUserItem>& item : *items) {
+      if (LevelSlot* own = slotOf(item))
+        take(*own, item, value / 2);
+      else
+        item->setAudioPixmap(picture(value / 2));
+    }
   }
+}
+
+CUserItem* CUserPageUi::settleLevel(CUserItem* item) const {
+  if (!item || !anyKept_)
+    return item;
+  LevelSlot* slot = slotOf(item);
+  if (slot && slot->kept >= 0) {
+    const int step = slot->kept;
+    slot->kept = -1;
+    item->setAudioPixmap(levelPicture(step));
+  }
+  return item;
+}
+
+void CUserPageUi::dropKeptLevel(const CUserItem* item) {
+  if (!anyKept_)
+    return;
+  if (LevelSlot* slot = slotOf(item))
+    slot->kept = -1;
 }
 
 void CUserPageUi::setAudioIcon(CUserItem* item, const QString& iconname) {
   if (!item)
     return;
+  // The item may have been handed out before the last report.
+  dropKeptLevel(item);
   // Pictures under the icon folder are read once; other files as given.
   const QString root = panelIconRoot();
   if (iconname.startsWith(root))
@@ -1014,12 +1122,23 @@ void CUserPageUi::updateUserVideoIsExist(CUserItem* item) {
   updateUserVideoIsExist(item, false);
 }
 
+QList<QWidget*> CUserPageUi::hostButtons() const {
+  return {w().muteAll_,  w().unmuteAll_,     w().putdown_,
+          w().handup_,   w().forbiddenCams_, w().unforbiddenCams_};
+}
+
 // The host's buttons after a host change.
 void CUserPageUi::showHostButtons(bool ownIsHost) {
+  w();
+  // Nothing shown or hidden since they were set for the same host.
+  if (hostButtonsFor_ == int(ownIsHost))
+    return;
   w().muteAll_->setVisible(ownIsHost);
   w().unmuteAll_->setVisible(ownIsHost);
   for (QWidget* b : {w().putdown_, w().handup_, w().forbiddenCams_, w().unforbiddenCams_})
     b->hide();
+  // Set after the calls: their own show and hide events end the value.
+  hostButtonsFor_ = int(ownIsHost);
 }
 
 CUserItem* CUserPageUi::getUserItem(const QString& uid) const {
@@ -1027,12 +1146,12 @@ CUserItem* CUserPageUi::getUserItem(const QString& uid) const {
   if (!items)
     return nullptr;
   if (items->size() == 1)
-    return items->first();
+    return settleLevel(items->first());
   // An id that joined twice: the first of its rows.
   for (int row = 0; row < w().list_->count(); ++row) {
     CUserItem* item = itemAt(w().list_, row);
     if (item && item->getUserId() == uid)
-      return item;
+      return settleLevel(item);
   }
   return nullptr;
 }

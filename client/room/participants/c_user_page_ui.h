@@ -11,6 +11,7 @@
 #include <functional>
 
 #include <QHash>
+#include <QSet>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -201,10 +202,29 @@ class CUserPageUi : public QWidget {
   struct LevelSlot {
     uint hash;
     QPointer<CUserItem> item;
+    // Its row waits for the list to show: the level is kept aside, as the
+    // step of its picture (0 to 4; -1: none kept).
+    bool waiting;
+    int kept;
   };
   mutable QVector<LevelSlot> levelSlots_;
   mutable bool levelSlotsStale_ = true;
   void rebuildLevelSlots() const;
+  // The joined rows whose widget waits for the list to show. Such a row is
+  // seen by no one: the level picture of the last report is kept for it
+  // (reports come several times a second, and setting a label's picture
+  // lays its row out again) and set when the row is placed or its item
+  // handed out (getUserItem, getUserItems: the list's own calls that write
+  // on the label take their items from there). Another picture written on
+  // the label drops the kept one.
+  mutable QSet<const CUserItem*> waitingItems_;
+  // Whether a slot may hold a kept level.
+  mutable bool anyKept_ = false;
+  // |item|'s slot (the slots made again first when stale), null if none.
+  LevelSlot* slotOf(const CUserItem* item) const;
+  // Sets |item|'s kept level picture, if any; returns |item|.
+  CUserItem* settleLevel(CUserItem* item) const;
+  void dropKeptLevel(const CUserItem* item);
   RoomWindowFace* roomWindow_ = nullptr;
   bool combined_ = false;
   QMenu* menu_ = nullptr;
@@ -241,6 +261,16 @@ class CUserPageUi : public QWidget {
   mutable bool formBuilt_ = false;
   // setTipVisible before the form is built: applied when it is.
   int pendingTip_ = -1;
+  // The figures the count label shows (-1: not set yet).
+  int shownTotal_ = -1;
+  int shownJoined_ = -1;
+  // The own-is-host value the host's buttons were last set for (-1: none,
+  // or one of them shown or hidden since): the conference repeats the host
+  // in its notices, and the buttons are set once per change.
+  int hostButtonsFor_ = -1;
+  // The buttons showHostButtons sets; their own shows and hides end
+  // hostButtonsFor_.
+  QList<QWidget*> hostButtons() const;
   // Rows of the joined and of the will list whose widget waits for its
   // list to show.
   mutable int waitingJoined_ = 0;

@@ -4,6 +4,8 @@
 
 #include "room/participants/c_user_page_ui.h"
 
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 
@@ -678,6 +680,102 @@ TEST_F(UserPageTest, LevelReportsReachEveryRowOfTheirIdAfterEachChange) {
     }
     page.setAudioLevels(step.report);
     EXPECT_EQ(reds(), std::string(step.after));
+  }
+}
+
+// A list not on screen yet keeps the level pictures of its rows aside:
+// once it shows, or a row is handed out, every row shows what the same
+// calls give a list on screen from the start, whatever came between the
+// reports (a microphone's state, leaves and joins, renames, moves).
+TEST_F(UserPageTest, RowsOfAListNotYetShownShowWhatTheSameCallsGiveAShownOne) {
+  ASSERT_NO_FATAL_FAILURE(writeLevelPictures());
+  using Step = std::function<void(CUserPageUi&)>;
+  // b's item as each list handed it out at the join.
+  std::map<const CUserPageUi*, QPointer<CUserItem>> heldB;
+  const auto levels = [](QHash<QString, int> report) -> Step {
+    return [report](CUserPageUi& p) { p.setAudioLevels(report); };
+  };
+  const std::vector<Step> steps = {
+      [&heldB](CUserPageUi& p) {
+        for (const char* id : {"a@20", "b@20", "c@20", "d@20"}) {
+          CUserItem* item = p.addUserItem(user(id), false, false, QString());
+          if (QString(id) == "b@20")
+            heldB[&p] = item;
+        }
+      },
+      levels({{"a@20", 9}, {"b@20", 5}, {"d@20", 9}}),
+      levels({{"a@20", 3}}),
+      // A microphone's state after a report wins over the kept level.
+      [](CUserPageUi& p) { p.updateMicphone("b@20", true); },
+      levels({{"c@20", 9}}),
+      [](CUserPageUi& p) {
+        p.removeUserItem(user("c@20"));
+        p.addUserItem(user("c@20"), false, false, QString());
+      },
+      levels({{"c@20", 5}, {"a@20", 9}}),
+      [](CUserPageUi& p) { p.updateAllMicphone(false); },
+      levels({{"b@20", 9}}),
+      [](CUserPageUi& p) { p.updateUserName(user("a@1", "Ay")); },
+      levels({{"a@1", 5}, {"a@20", 9}}),
+      [](CUserPageUi& p) { p.setUserHandState("d@20", true); },
+      levels({{"d@20", 3}}),
+      // A join after the last report of a row: the kept level stays.
+      [](CUserPageUi& p) { p.addUserItem(user("e@20"), false, false, QString()); },
+      levels({{"b@20", 3}}),
+      // Through the item handed out at the join, after the report.
+      [&heldB](CUserPageUi& p) { p.setAudioIcon(heldB[&p], QString()); },
+  };
+  // What each row of |list| shows: its id and its microphone label's
+  // picture, read from the rows' widgets on the view.
+  const auto shownRows = [](CUserPageUi& list) {
+    std::vector<std::pair<QString, QImage>> rows;
+    QListWidget* view = list.joinedList();
+    for (int row = 0; row < view->count(); ++row) {
+      auto* item = qobject_cast<CUserItem*>(view->itemWidget(view->item(row)));
+      if (!item) {
+        ADD_FAILURE() << "row " << row << " has no widget";
+        continue;
+      }
+      rows.emplace_back(item->getUserId(),
+                        item->findChild<QLabel*>("label_audio")
+                            ->pixmap(Qt::ReturnByValue)
+                            .toImage());
+    }
+    return rows;
+  };
+  // The list on screen throughout, and the lists shown after every step
+  // or handed their rows out: the same pictures.
+  for (size_t shownAfter = 0; shownAfter <= steps.size(); ++shownAfter) {
+    SCOPED_TRACE(shownAfter);
+    CUserPageUi onScreen;
+    onScreen.setRoomWindow(&room);
+    onScreen.show();
+    CUserPageUi later;
+    later.setRoomWindow(&room);
+    CUserPageUi askedFor;
+    askedFor.setRoomWindow(&room);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (i == shownAfter)
+        later.show();
+      for (CUserPageUi* list : {&onScreen, &later, &askedFor})
+        steps[i](*list);
+    }
+    ASSERT_FALSE(askedFor.isVisible());
+    // Handed out one by one, the rows of a list never shown.
+    std::vector<std::pair<QString, QImage>> handedOut;
+    for (const auto& row : shownRows(onScreen)) {
+      CUserItem* item = askedFor.getUserItem(row.first);
+      ASSERT_NE(item, nullptr) << row.first.toStdString();
+      handedOut.emplace_back(row.first, item->findChild<QLabel*>("label_audio")
+                                            ->pixmap(Qt::ReturnByValue)
+                                            .toImage());
+    }
+    later.show();
+    const auto expected = shownRows(onScreen);
+    ASSERT_EQ(expected.size(), 5u);
+    EXPECT_EQ(shownRows(later), expected);
+    EXPECT_EQ(handedOut, expected);
+    EXPECT_EQ(shownRows(askedFor), expected);
   }
 }
 

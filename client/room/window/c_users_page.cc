@@ -46,6 +46,22 @@ QString account(const QString& uid) { return uid.section('@', 0, 0); }
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+// Whether |text| reads |utf8|: compared in place while |utf8| is ASCII (as
+// user ids are), which makes no copy of either.
+bool sameText(const QString& text, const std::string& utf8) {
+  const QChar* at = text.constData();
+  const int size = text.size();
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x80)
+      return qs(utf8) == text;
+    // All before were ASCII: character i of the text |utf8| holds is c.
+    if (int(i) >= size || at[i].unicode() != c)
+      return false;
+  }
+  return size == int(utf8.size());
+}
+
 // |text| as a JSON string, quotes included: an id with quotes or
 // backslashes stays one value of the command.
 QString jsonText(const QString& text) {
@@ -224,7 +240,9 @@ QString CUsersPage::getSelfUserId() const {
 }
 
 bool CUsersPage::isSelfUser(const QString& uid) const {
-  return uid == getSelfUserId();
+  if (!_module || !_room_wnd || !_room_wnd->is_working())
+    return uid.isEmpty();
+  return sameText(uid, _module->getSelfUserId());
 }
 
 vexo::nyx::User CUsersPage::getUser(const std::string& uid) const {
@@ -410,7 +428,7 @@ void CUsersPage::showUsersList(bool show) {
 
 void CUsersPage::updateMaster(const QString& uid) {
   updateItemStatus(uid);
-  const bool self = uid == getSelfUserId();
+  const bool self = isSelfUser(uid);
   bothLists([&](CUserPageUi* l) { l->showHostButtons(self); });
 }
 

@@ -556,6 +556,43 @@ TEST_F(UsersPageNoticeTest, MuteAllAndCameraBanNoticesSetTheListsButtons) {
   }
 }
 
+// The conference repeats the host in its notices: each one sets the
+// host's buttons again once anything else showed or hid one of them, and
+// a change of host sets them for the new one.
+TEST_F(UsersPageNoticeTest, RepeatedHostNoticesSetTheHostsButtonsAgainAfterOtherChanges) {
+  CUsersPage* page = joinedWithAnn();
+  struct Step {
+    const char* host;
+    std::initializer_list<const char*> shownBefore;  // by other paths
+    std::initializer_list<const char*> hiddenBefore;
+    int pair;  // lists showing mute all and unmute all after the notice
+  };
+  const Step steps[] = {
+      {"ann@20", {}, {}, 0},
+      {"ann@20", {"pushButton_handup", "pushButton_muteall"}, {}, 0},
+      {"ann@20", {"pushButton_unforbidden_cams"}, {}, 0},
+      {"me@20", {}, {}, 2},
+      {"me@20", {"pushButton_putdown"}, {"pushButton_muteall"}, 2},
+      {"me@20", {}, {"pushButton_unmuteall"}, 2},
+      {"ann@20", {}, {}, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.host);
+    showAll(page, s.shownBefore);
+    for (CUserPageUi* list : {page->dockedList(), page->floatingList()}) {
+      for (const char* name : s.hiddenBefore)
+        list->findChild<QWidget*>(name)->hide();
+    }
+    page->updateMaster(s.host);
+    EXPECT_EQ(shown(page, "pushButton_muteall"), s.pair);
+    EXPECT_EQ(shown(page, "pushButton_unmuteall"), s.pair);
+    for (const char* name : {"pushButton_handup", "pushButton_putdown",
+                             "pushButton_forbidden_cams",
+                             "pushButton_unforbidden_cams"})
+      EXPECT_EQ(shown(page, name), 0) << name;
+  }
+}
+
 TEST_F(UsersPageTest, TheWindowsRenameSlotsOpenThePagesDialog) {
   CUsersPage* page = build();
   room.users.users = {user("me@20", "Me")};
@@ -641,6 +678,32 @@ TEST_F(UsersPageTest, TheWindowAnswersThePagesWithTheParticipantsPage) {
   }
   EXPECT_EQ(static_cast<RoomWindowFace*>(window.get())->getSelfUserId(),
             "me@20");
+}
+
+// The own user is told by the whole id, as the user manager gives it, in
+// any script.
+TEST_F(UsersPageTest, TheOwnUserIsToldByTheWholeId) {
+  CUsersPage* page = build();
+  room.users.users = {user("me@20", "Me")};
+  window->slot_onJoinResult(0);
+  struct Case {
+    const char* self;
+    const char* uid;
+    bool own;
+  };
+  const Case cases[] = {
+      {"me@20", "me@20", true},   {"me@20", "me@2", false},
+      {"me@20", "me@200", false}, {"me@20", "", false},
+      {"me@20", "Me@20", false},  {"张三@20", "张三@20", true},
+      {"张三@20", "张三@2", false}, {"张三@20", "张@20", false},
+      {"ab张@20", "ab@20", false}, {"", "", true},
+      {"", "me@20", false},
+  };
+  for (const Case& c : cases) {
+    room.users.selfId = c.self;
+    EXPECT_EQ(page->isSelfUser(QString::fromUtf8(c.uid)), c.own)
+        << c.self << " / " << c.uid;
+  }
 }
 
 TEST_F(UsersPageTest, ALevelReportSetsEachNamedRowsLastLevelInBothLists) {

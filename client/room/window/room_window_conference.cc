@@ -60,9 +60,9 @@ int noticeDeviceCode(const Agent_ConfNtyMsg& msg) {
   return msg.field17;
 }
 
-// "member@device": the participant's id of a conference member, made in
-// one allocation.
-QString memberKey(const QString& memberId, int deviceCode) {
+// "member@device": the participant's id of a conference member, written
+// into |key| (in place when its buffer is not shared and large enough).
+void writeMemberKey(const QString& memberId, int deviceCode, QString* key) {
   char digits[12];
   char* end = digits + sizeof digits;
   char* at = end;
@@ -74,12 +74,17 @@ QString memberKey(const QString& memberId, int deviceCode) {
   } while (magnitude != 0);
   if (deviceCode < 0)
     *--at = '-';
-  QString key(memberId.size() + 1 + int(end - at), Qt::Uninitialized);
+  key->resize(memberId.size() + 1 + int(end - at));
   QChar* out = std::copy(memberId.constData(),
-                         memberId.constData() + memberId.size(), key.data());
+                         memberId.constData() + memberId.size(), key->data());
   *out++ = QLatin1Char('@');
   while (at != end)
     *out++ = QLatin1Char(*at++);
+}
+
+QString memberKey(const QString& memberId, int deviceCode) {
+  QString key;
+  writeMemberKey(memberId, deviceCode, &key);
   return key;
 }
 
@@ -280,9 +285,14 @@ void RoomWindow::sendCameraRefusal(int deviceCode, int action) {
 // ---- Notices. ----
 
 void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QString) {
-  // The text form is built only when debug lines are written.
-  if (QLoggingCategory::defaultCategory()->isDebugEnabled())
-    logDebugText(msg.toString(QLatin1String("msg: ")));
+  // The text form is built only when debug lines are written, into one
+  // string kept for the notices of this thread: the log takes no hold of
+  // the text (it would be copied before the next notice wrote into it).
+  if (QLoggingCategory::defaultCategory()->isDebugEnabled()) {
+    static thread_local QString line;
+    msg.writeText(QLatin1String("msg: "), &line);
+    logDebugText(line);
+  }
   // A window whose conference is gone (or never came) has none to hear.
   if (_confInfo.confId.isEmpty() || msg.confId != _confInfo.confId)
     return;
@@ -360,10 +370,14 @@ void RoomWindow::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
     // count one more leave (its count went below the rows) and tip it.
     // The room's own leave of the same member arrives after this one.
     // Members listed as absent ("@0") are looked up by the page itself.
-    if (entry.deviceType != 0 &&
-        !_usersPage->dockedList()->getUserItem(
-            memberKey(entry.memberId, entry.deviceType)))
-      continue;
+    // The key is written into one string kept for the lookups of this
+    // thread (the list takes no hold of it).
+    if (entry.deviceType != 0) {
+      static thread_local QString key;
+      writeMemberKey(entry.memberId, entry.deviceType, &key);
+      if (!_usersPage->dockedList()->getUserItem(key))
+        continue;
+    }
     _usersPage->slot_onUserLeaveNotify(
         participant(entry.memberId, entry.deviceType));
   }

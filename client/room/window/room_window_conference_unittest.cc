@@ -221,6 +221,32 @@ TEST_F(ConferenceTest, NoticesOfAnotherConferenceOrWithoutOneChangeNothing) {
   EXPECT_EQ(log.count("msg: type=22,confId=conf-8"), 1);
 }
 
+// Every notice heard is logged whole, after "msg: ", and in turn: longer
+// and shorter texts one after the other, of this conference or not.
+TEST_F(ConferenceTest, EveryNoticeIsLoggedWholeInItsTextForm) {
+  join("12", false);
+  std::vector<Agent_ConfNtyMsg> notices;
+  notices.push_back(notice(17, 53));
+  notices.back().appData = R"({"topics":[{"haveDone":"0","topic":"plan"}]})";
+  notices.push_back(notice(26));
+  notices.push_back(notice(22, 99));
+  notices.back().confId = "conf-8";
+  notices.back().memberId = u8("张三");
+  notices.push_back(notice(2));
+  notices.back().cmdData = QString(200, QLatin1Char('x'));
+  notices.push_back(notice(2));
+  for (const Agent_ConfNtyMsg& n : notices)
+    deliver(n);
+  QStringList lines;
+  for (const QString& line : log.lines()) {
+    if (line.startsWith("msg: "))
+      lines << line;
+  }
+  ASSERT_EQ(lines.size(), int(notices.size()));
+  for (size_t i = 0; i < notices.size(); ++i)
+    EXPECT_EQ(lines[int(i)], "msg: " + notices[i].toString()) << i;
+}
+
 TEST_F(ConferenceTest, TheEndOfTheConferenceQuitsItAndLeavesWith810) {
   RoomWindow* w = join("12", false);
   QSignalSpy levae(w, &RoomWindow::sig_room_levae);
