@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "webrtc/base/checks.h"
 #include "webrtc/base/logging.h"
@@ -63,10 +65,45 @@ const int BIO_TYPE_STREAM = 0x0413;
 struct StreamBioData {
   StreamInterface* stream = nullptr;
   bool eof = false;
+  // While set, the datagrams the library writes wait in |gathered| and go
+  // out packed when the library call returns (SendGathered).
+  bool gathering = false;
+  std::vector<std::string> gathered;
 };
 
 StreamBioData* GetStreamBioData(BIO* b) {
   return static_cast<StreamBioData*>(BIO_get_data(b));
+}
+
+// Sends the datagrams written while gathering, as many whole ones in each
+// datagram as the MTU allows. The library sends a flight the first time in
+// datagrams filled up to the MTU, but a flight it sends again (on its
+// timer, or answering the peer's repeated flight) one message to a
+// datagram: over a lossy link each of those four or five datagrams may be
+// lost, so that a flight sent again came through whole far less often
+// than the first time. Each write of the library is a run of whole
+// records, and a datagram may carry several records, so runs may be
+// joined. What the wrapped stream refuses is as good as lost on the link:
+// the handshake sends it again.
+void SendGathered(StreamBioData* data) {
+  data->gathering = false;
+  std::string packet;
+  const auto send = [&] {
+    if (packet.empty())
+      return;
+    size_t written = 0;
+    int error = 0;
+    data->stream->Write(packet.data(), packet.size(), &written, &error);
+    packet.clear();
+  };
+  for (const std::string& datagram : data->gathered) {
+    if (!packet.empty() &&
+        packet.size() + datagram.size() > static_cast<size_t>(kDatagramMtu))
+      send();
+    packet += datagram;
+  }
+  send();
+  data->gathered.clear();
 }
 
 int stream_write(BIO* b, const char* in, int inl) {
@@ -74,6 +111,10 @@ int stream_write(BIO* b, const char* in, int inl) {
     return -1;
   StreamBioData* data = GetStreamBioData(b);
   BIO_clear_retry_flags(b);
+  if (data->gathering) {
+    data->gathered.emplace_back(in, static_cast<size_t>(inl));
+    return inl;
+  }
   size_t written = 0;
   int error = 0;
   switch (data->stream->Write(in, static_cast<size_t>(inl), &written, &error)) {
@@ -179,6 +220,7 @@ OpenSSLStreamAdapter::OpenSSLStreamAdapter(StreamInterface* stream)
       ssl_write_needs_read_(false),
       ssl_(nullptr),
       ssl_ctx_(nullptr),
+      bio_(nullptr),
       ssl_mode_(SSL_MODE_TLS),
       // DTLS 1.2 is offered by default.
       ssl_max_version_(SSL_PROTOCOL_TLS_12),
@@ -426,7 +468,11 @@ StreamResult OpenSSLStreamAdapter::Read(void* data,
   const int len = static_cast<int>(
       std::min<size_t>(data_len, static_cast<size_t>(INT32_MAX)));
   ERR_clear_error();
+  // A peer that sends its last flight again missed the answer to it, which
+  // the read sends again.
+  GatherWrites();
   const int code = SSL_read(ssl_, data, len);
+  SendGatheredWrites();
   const int ssl_error = SSL_get_error(ssl_, code);
   switch (ssl_error) {
     case SSL_ERROR_NONE:
@@ -573,7 +619,10 @@ void OpenSSLStreamAdapter::OnMessage(Message* msg) {
     return;
   // The library gives up after its count of retransmissions; that ends the
   // handshake like any other failure instead of leaving it hanging.
-  if (DTLSv1_handle_timeout(ssl_) < 0) {
+  GatherWrites();
+  const int handled = DTLSv1_handle_timeout(ssl_);
+  SendGatheredWrites();
+  if (handled < 0) {
     Error("DTLSv1_handle_timeout", -1, true);
     return;
   }
@@ -656,6 +705,7 @@ int OpenSSLStreamAdapter::BeginSSL() {
 
   SSL_set_app_data(ssl_, this);
   SSL_set_bio(ssl_, bio, bio);  // The connection owns the BIO now.
+  bio_ = bio;
   SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE |
                          SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 
@@ -674,6 +724,16 @@ void OpenSSLStreamAdapter::ClearTimer() {
     current->Clear(this, MSG_TIMEOUT);
 }
 
+void OpenSSLStreamAdapter::GatherWrites() {
+  if (ssl_mode_ == SSL_MODE_DTLS && bio_)
+    GetStreamBioData(bio_)->gathering = true;
+}
+
+void OpenSSLStreamAdapter::SendGatheredWrites() {
+  if (bio_ && GetStreamBioData(bio_)->gathering)
+    SendGathered(GetStreamBioData(bio_));
+}
+
 int OpenSSLStreamAdapter::ContinueSSL() {
   LOG(LS_VERBOSE) << "ContinueSSL";
   RTC_DCHECK(state_ == SSL_CONNECTING);
@@ -682,7 +742,9 @@ int OpenSSLStreamAdapter::ContinueSSL() {
   ClearTimer();
 
   ERR_clear_error();
+  GatherWrites();
   const int code = (role_ == SSL_CLIENT) ? SSL_connect(ssl_) : SSL_accept(ssl_);
+  SendGatheredWrites();
   const int ssl_error = SSL_get_error(ssl_, code);
   switch (ssl_error) {
     case SSL_ERROR_NONE:
@@ -747,6 +809,7 @@ void OpenSSLStreamAdapter::Cleanup() {
     }
     SSL_free(ssl_);
     ssl_ = nullptr;
+    bio_ = nullptr;
   }
   if (ssl_ctx_) {
     SSL_CTX_free(ssl_ctx_);

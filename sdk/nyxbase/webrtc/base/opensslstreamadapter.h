@@ -95,6 +95,10 @@ class OpenSSLStreamAdapter : public SSLStreamAdapter {
 
   // Clears the pending DTLS timer on the current thread.
   void ClearTimer();
+  // In DTLS mode, what the library writes between the two goes out packed
+  // into as few datagrams as the MTU allows (see SendGathered).
+  void GatherWrites();
+  void SendGatheredWrites();
 
   SSLState state_;
   SSLRole role_;
@@ -104,6 +108,8 @@ class OpenSSLStreamAdapter : public SSLStreamAdapter {
 
   SSL* ssl_;
   SSL_CTX* ssl_ctx_;
+  // The connection's BIO over the wrapped stream (owned by |ssl_|).
+  BIO* bio_;
 
   std::unique_ptr<OpenSSLIdentity> identity_;
   // Empty for peer-to-peer use.

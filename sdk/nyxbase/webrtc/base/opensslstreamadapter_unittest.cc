@@ -415,6 +415,109 @@ TEST_F(DtlsTest, HandshakeOverAFifthLostWaitsLittleForRetransmissions) {
          worst, total / kRuns);
 }
 
+// A flight sent again goes out in no more datagrams than the first time
+// (the library itself sends it again one message to a datagram, and over a
+// lossy link every extra datagram is one more chance to lose the flight).
+// In each case one side's flight is lost in the first round of the
+// handshake and that side sends it again: on its timer while the peer
+// stays silent, or, for the server's last flight, answering the client's
+// last flight sent again on the client's timer.
+TEST_F(DtlsTest, AFlightSentAgainIsPackedAsTheFirstTime) {
+  enum Flight { kServerHello, kClientKeyExchange, kServerFinished };
+  struct Case {
+    const char* name;
+    Flight flight;
+  } cases[] = {
+      {"the server's first flight, while the client is silent", kServerHello},
+      {"the client's key exchange, while the server is silent",
+       kClientKeyExchange},
+      {"the server's last flight, answering the client's sent again",
+       kServerFinished},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_events_ = SideEvents();
+    server_events_ = SideEvents();
+    CreateAdapters(true);
+    ConfigureDtlsSrtpWith(rsa_identity_, rsa_identity_);
+    // Round r of the handshake: the first round runs from the start until
+    // only timers are left, each later one from a timer on.
+    int round = 0;
+    std::vector<int> client_rounds, server_rounds;  // of each write
+    size_t first_flight_end = 0;  // the server's writes before its last
+    DatagramPipeEnd* client_end = client_end_;
+    client_end_->set_fate([&](size_t index) {
+      client_rounds.push_back(round);
+      // Only the client hello comes through while the server's flight is
+      // watched; the client's key exchange is lost in the first round.
+      if (c.flight == kServerHello && index > 0)
+        return DatagramPipeEnd::DROP;
+      if (c.flight == kClientKeyExchange && round == 0 && index > 0)
+        return DatagramPipeEnd::DROP;
+      return DatagramPipeEnd::DELIVER;
+    });
+    server_end_->set_fate([&](size_t index) {
+      server_rounds.push_back(round);
+      if (c.flight == kClientKeyExchange && round > 0)
+        return DatagramPipeEnd::DROP;
+      // The last flight: what the server writes once the client's key
+      // exchange has come.
+      if (c.flight == kServerFinished && round == 0 &&
+          client_end->writes() > 1) {
+        if (!first_flight_end)
+          first_flight_end = index;
+        return DatagramPipeEnd::DROP;
+      }
+      return DatagramPipeEnd::DELIVER;
+    });
+    StartBoth();
+    Thread* thread = Thread::Current();
+    for (; round < 8 && !BothConnected(); ++round) {
+      if (round > 0) {
+        const int delay = thread->GetDelay();
+        ASSERT_NE(MessageQueue::kForever, delay);
+        clocks_.AdvanceMs(static_cast<uint32_t>(std::max(delay, 0)));
+      }
+      // A side that has finished reads what comes, as the DTLS channel
+      // does; what that sends is still this round's.
+      for (int step = 0; step < 4; ++step) {
+        thread->ProcessMessages(0);
+        char buffer[2048];
+        size_t read = 0;
+        int error = 0;
+        for (OpenSSLStreamAdapter* side : {client_.get(), server_.get()}) {
+          while (side->GetState() == SS_OPEN &&
+                 side->Read(buffer, sizeof(buffer), &read, &error) ==
+                     SR_SUCCESS) {
+          }
+        }
+      }
+    }
+    const std::vector<int>& rounds =
+        c.flight == kClientKeyExchange ? client_rounds : server_rounds;
+    const auto in_round = [&rounds](int r) {
+      return static_cast<size_t>(std::count(rounds.begin(), rounds.end(), r));
+    };
+    size_t first = in_round(0);
+    if (c.flight == kClientKeyExchange)
+      first -= 1;  // the client hello
+    if (c.flight == kServerHello) {
+      ASSERT_FALSE(BothConnected());
+    }
+    if (c.flight == kServerFinished) {
+      ASSERT_GT(first_flight_end, 0u);
+      first -= first_flight_end;  // the server's first flight
+      EXPECT_TRUE(BothConnected());
+    }
+    ASSERT_GT(first, 0u);
+    ASSERT_GT(in_round(1), 0u) << "nothing was sent again";
+    EXPECT_EQ(first, in_round(1));
+    // The fates see this case's counts: the adapters go with them.
+    client_.reset();
+    server_.reset();
+  }
+}
+
 TEST_F(DtlsTest, WrongOrMissingPeerDigestFailsTheHandshake) {
   struct Case {
     const char* name;
