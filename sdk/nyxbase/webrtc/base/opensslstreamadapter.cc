@@ -50,6 +50,15 @@ const long kDatagramMtu = 1200;
 const unsigned int kDtlsFirstTimeoutUs = 250 * 1000;
 const unsigned int kDtlsLongestTimeoutUs = 1000 * 1000;
 
+// The last flight of a handshake (the server's, in a full one) is answered
+// by nothing: when it is lost the peer only sends its own last flight again
+// on its timer, which after a lost flight or two waits a whole second, and
+// then the lost answer costs a second each time. So the side that sent the
+// last flight sends the same datagrams again unasked, on the timer's
+// schedule (after 250 ms, 500 ms more and 1 s more). To a peer that has
+// them they are duplicates, dropped as any from the network.
+const int kLastFlightResends = 3;
+
 unsigned int DtlsRetransmissionTimeout(SSL*, unsigned int last_us) {
   if (last_us == 0)
     return kDtlsFirstTimeoutUs;
@@ -85,8 +94,9 @@ StreamBioData* GetStreamBioData(BIO* b) {
 // records, and a datagram may carry several records, so runs may be
 // joined. What the wrapped stream refuses is as good as lost on the link:
 // the handshake sends it again.
-void SendGathered(StreamBioData* data) {
+std::vector<std::string> SendGathered(StreamBioData* data) {
   data->gathering = false;
+  std::vector<std::string> sent;
   std::string packet;
   const auto send = [&] {
     if (packet.empty())
@@ -94,6 +104,7 @@ void SendGathered(StreamBioData* data) {
     size_t written = 0;
     int error = 0;
     data->stream->Write(packet.data(), packet.size(), &written, &error);
+    sent.push_back(std::move(packet));
     packet.clear();
   };
   for (const std::string& datagram : data->gathered) {
@@ -104,6 +115,7 @@ void SendGathered(StreamBioData* data) {
   }
   send();
   data->gathered.clear();
+  return sent;
 }
 
 int stream_write(BIO* b, const char* in, int inl) {
@@ -221,6 +233,7 @@ OpenSSLStreamAdapter::OpenSSLStreamAdapter(StreamInterface* stream)
       ssl_(nullptr),
       ssl_ctx_(nullptr),
       bio_(nullptr),
+      last_flight_resends_(0),
       ssl_mode_(SSL_MODE_TLS),
       // DTLS 1.2 is offered by default.
       ssl_max_version_(SSL_PROTOCOL_TLS_12),
@@ -477,6 +490,9 @@ StreamResult OpenSSLStreamAdapter::Read(void* data,
   switch (ssl_error) {
     case SSL_ERROR_NONE:
       LOG(LS_VERBOSE) << " -- success";
+      // Data from the peer: it has finished the handshake too.
+      if (!last_flight_.empty())
+        DropLastFlight();
       if (read)
         *read = static_cast<size_t>(code);
       if (ssl_mode_ == SSL_MODE_DTLS) {
@@ -608,6 +624,29 @@ void OpenSSLStreamAdapter::OnEvent(StreamInterface* stream,
 }
 
 void OpenSSLStreamAdapter::OnMessage(Message* msg) {
+  if (msg->message_id == MSG_LAST_FLIGHT) {
+    if (state_ != SSL_CONNECTED || last_flight_.empty())
+      return;
+    LOG(LS_INFO) << "DTLS last flight sent again";
+    for (const std::string& datagram : last_flight_) {
+      size_t written = 0;
+      int error = 0;
+      StreamAdapterInterface::Write(datagram.data(), datagram.size(),
+                                    &written, &error);
+    }
+    if (++last_flight_resends_ >= kLastFlightResends) {
+      last_flight_.clear();
+      return;
+    }
+    // The timer's next wait after the one that just passed (250 ms for
+    // the first copy, 500 ms for the second).
+    const unsigned int wait_us =
+        DtlsRetransmissionTimeout(nullptr, kDtlsFirstTimeoutUs
+                                               << (last_flight_resends_ - 1));
+    Thread::Current()->PostDelayed(static_cast<int>(wait_us / 1000), this,
+                                   MSG_LAST_FLIGHT);
+    return;
+  }
   if (msg->message_id != MSG_TIMEOUT) {
     StreamInterface::OnMessage(msg);
     return;
@@ -729,9 +768,28 @@ void OpenSSLStreamAdapter::GatherWrites() {
     GetStreamBioData(bio_)->gathering = true;
 }
 
-void OpenSSLStreamAdapter::SendGatheredWrites() {
+std::vector<std::string> OpenSSLStreamAdapter::SendGatheredWrites() {
   if (bio_ && GetStreamBioData(bio_)->gathering)
-    SendGathered(GetStreamBioData(bio_));
+    return SendGathered(GetStreamBioData(bio_));
+  return std::vector<std::string>();
+}
+
+void OpenSSLStreamAdapter::KeepLastFlight(std::vector<std::string> flight) {
+  DropLastFlight();
+  Thread* current = Thread::Current();
+  if (flight.empty() || !current)
+    return;
+  last_flight_ = std::move(flight);
+  current->PostDelayed(static_cast<int>(kDtlsFirstTimeoutUs / 1000), this,
+                       MSG_LAST_FLIGHT);
+}
+
+void OpenSSLStreamAdapter::DropLastFlight() {
+  last_flight_.clear();
+  last_flight_resends_ = 0;
+  Thread* current = Thread::Current();
+  if (current)
+    current->Clear(this, MSG_LAST_FLIGHT);
 }
 
 int OpenSSLStreamAdapter::ContinueSSL() {
@@ -744,7 +802,7 @@ int OpenSSLStreamAdapter::ContinueSSL() {
   ERR_clear_error();
   GatherWrites();
   const int code = (role_ == SSL_CLIENT) ? SSL_connect(ssl_) : SSL_accept(ssl_);
-  SendGatheredWrites();
+  std::vector<std::string> sent = SendGatheredWrites();
   const int ssl_error = SSL_get_error(ssl_, code);
   switch (ssl_error) {
     case SSL_ERROR_NONE:
@@ -754,6 +812,10 @@ int OpenSSLStreamAdapter::ContinueSSL() {
         return -1;
       }
       state_ = SSL_CONNECTED;
+      // The step that ended the handshake and sent something sent its
+      // last flight.
+      if (ssl_mode_ == SSL_MODE_DTLS)
+        KeepLastFlight(std::move(sent));
       StreamAdapterInterface::OnEvent(stream(), SE_OPEN | SE_READ | SE_WRITE,
                                       0);
       break;
@@ -820,6 +882,7 @@ void OpenSSLStreamAdapter::Cleanup() {
   peer_certificate_.reset();
 
   ClearTimer();
+  DropLastFlight();
 }
 
 bool OpenSSLStreamAdapter::SSLPostConnectionCheck(
