@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "webrtc/base/checks.h"
 #include "webrtc/base/logging.h"
@@ -48,6 +50,15 @@ const long kDatagramMtu = 1200;
 const unsigned int kDtlsFirstTimeoutUs = 250 * 1000;
 const unsigned int kDtlsLongestTimeoutUs = 1000 * 1000;
 
+// The last flight of a handshake (the server's, in a full one) is answered
+// by nothing: when it is lost the peer only sends its own last flight again
+// on its timer, which after a lost flight or two waits a whole second, and
+// then the lost answer costs a second each time. So the side that sent the
+// last flight sends the same datagrams again unasked, on the timer's
+// schedule (after 250 ms, 500 ms more and 1 s more). To a peer that has
+// them they are duplicates, dropped as any from the network.
+const int kLastFlightResends = 3;
+
 unsigned int DtlsRetransmissionTimeout(SSL*, unsigned int last_us) {
   if (last_us == 0)
     return kDtlsFirstTimeoutUs;
@@ -63,10 +74,48 @@ const int BIO_TYPE_STREAM = 0x0413;
 struct StreamBioData {
   StreamInterface* stream = nullptr;
   bool eof = false;
+  // While set, the datagrams the library writes wait in |gathered| and go
+  // out packed when the library call returns (SendGathered).
+  bool gathering = false;
+  std::vector<std::string> gathered;
 };
 
 StreamBioData* GetStreamBioData(BIO* b) {
   return static_cast<StreamBioData*>(BIO_get_data(b));
+}
+
+// Sends the datagrams written while gathering, as many whole ones in each
+// datagram as the MTU allows. The library sends a flight the first time in
+// datagrams filled up to the MTU, but a flight it sends again (on its
+// timer, or answering the peer's repeated flight) one message to a
+// datagram: over a lossy link each of those four or five datagrams may be
+// lost, so that a flight sent again came through whole far less often
+// than the first time. Each write of the library is a run of whole
+// records, and a datagram may carry several records, so runs may be
+// joined. What the wrapped stream refuses is as good as lost on the link:
+// the handshake sends it again.
+std::vector<std::string> SendGathered(StreamBioData* data) {
+  data->gathering = false;
+  std::vector<std::string> sent;
+  std::string packet;
+  const auto send = [&] {
+    if (packet.empty())
+      return;
+    size_t written = 0;
+    int error = 0;
+    data->stream->Write(packet.data(), packet.size(), &written, &error);
+    sent.push_back(std::move(packet));
+    packet.clear();
+  };
+  for (const std::string& datagram : data->gathered) {
+    if (!packet.empty() &&
+        packet.size() + datagram.size() > static_cast<size_t>(kDatagramMtu))
+      send();
+    packet += datagram;
+  }
+  send();
+  data->gathered.clear();
+  return sent;
 }
 
 int stream_write(BIO* b, const char* in, int inl) {
@@ -74,6 +123,10 @@ int stream_write(BIO* b, const char* in, int inl) {
     return -1;
   StreamBioData* data = GetStreamBioData(b);
   BIO_clear_retry_flags(b);
+  if (data->gathering) {
+    data->gathered.emplace_back(in, static_cast<size_t>(inl));
+    return inl;
+  }
   size_t written = 0;
   int error = 0;
   switch (data->stream->Write(in, static_cast<size_t>(inl), &written, &error)) {
@@ -179,6 +232,8 @@ OpenSSLStreamAdapter::OpenSSLStreamAdapter(StreamInterface* stream)
       ssl_write_needs_read_(false),
       ssl_(nullptr),
       ssl_ctx_(nullptr),
+      bio_(nullptr),
+      last_flight_resends_(0),
       ssl_mode_(SSL_MODE_TLS),
       // DTLS 1.2 is offered by default.
       ssl_max_version_(SSL_PROTOCOL_TLS_12),
@@ -426,11 +481,18 @@ StreamResult OpenSSLStreamAdapter::Read(void* data,
   const int len = static_cast<int>(
       std::min<size_t>(data_len, static_cast<size_t>(INT32_MAX)));
   ERR_clear_error();
+  // A peer that sends its last flight again missed the answer to it, which
+  // the read sends again.
+  GatherWrites();
   const int code = SSL_read(ssl_, data, len);
+  SendGatheredWrites();
   const int ssl_error = SSL_get_error(ssl_, code);
   switch (ssl_error) {
     case SSL_ERROR_NONE:
       LOG(LS_VERBOSE) << " -- success";
+      // Data from the peer: it has finished the handshake too.
+      if (!last_flight_.empty())
+        DropLastFlight();
       if (read)
         *read = static_cast<size_t>(code);
       if (ssl_mode_ == SSL_MODE_DTLS) {
@@ -562,6 +624,29 @@ void OpenSSLStreamAdapter::OnEvent(StreamInterface* stream,
 }
 
 void OpenSSLStreamAdapter::OnMessage(Message* msg) {
+  if (msg->message_id == MSG_LAST_FLIGHT) {
+    if (state_ != SSL_CONNECTED || last_flight_.empty())
+      return;
+    LOG(LS_INFO) << "DTLS last flight sent again";
+    for (const std::string& datagram : last_flight_) {
+      size_t written = 0;
+      int error = 0;
+      StreamAdapterInterface::Write(datagram.data(), datagram.size(),
+                                    &written, &error);
+    }
+    if (++last_flight_resends_ >= kLastFlightResends) {
+      last_flight_.clear();
+      return;
+    }
+    // The timer's next wait after the one that just passed (250 ms for
+    // the first copy, 500 ms for the second).
+    const unsigned int wait_us =
+        DtlsRetransmissionTimeout(nullptr, kDtlsFirstTimeoutUs
+                                               << (last_flight_resends_ - 1));
+    Thread::Current()->PostDelayed(static_cast<int>(wait_us / 1000), this,
+                                   MSG_LAST_FLIGHT);
+    return;
+  }
   if (msg->message_id != MSG_TIMEOUT) {
     StreamInterface::OnMessage(msg);
     return;
@@ -573,7 +658,10 @@ void OpenSSLStreamAdapter::OnMessage(Message* msg) {
     return;
   // The library gives up after its count of retransmissions; that ends the
   // handshake like any other failure instead of leaving it hanging.
-  if (DTLSv1_handle_timeout(ssl_) < 0) {
+  GatherWrites();
+  const int handled = DTLSv1_handle_timeout(ssl_);
+  SendGatheredWrites();
+  if (handled < 0) {
     Error("DTLSv1_handle_timeout", -1, true);
     return;
   }
@@ -656,6 +744,7 @@ int OpenSSLStreamAdapter::BeginSSL() {
 
   SSL_set_app_data(ssl_, this);
   SSL_set_bio(ssl_, bio, bio);  // The connection owns the BIO now.
+  bio_ = bio;
   SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE |
                          SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 
@@ -674,6 +763,35 @@ void OpenSSLStreamAdapter::ClearTimer() {
     current->Clear(this, MSG_TIMEOUT);
 }
 
+void OpenSSLStreamAdapter::GatherWrites() {
+  if (ssl_mode_ == SSL_MODE_DTLS && bio_)
+    GetStreamBioData(bio_)->gathering = true;
+}
+
+std::vector<std::string> OpenSSLStreamAdapter::SendGatheredWrites() {
+  if (bio_ && GetStreamBioData(bio_)->gathering)
+    return SendGathered(GetStreamBioData(bio_));
+  return std::vector<std::string>();
+}
+
+void OpenSSLStreamAdapter::KeepLastFlight(std::vector<std::string> flight) {
+  DropLastFlight();
+  Thread* current = Thread::Current();
+  if (flight.empty() || !current)
+    return;
+  last_flight_ = std::move(flight);
+  current->PostDelayed(static_cast<int>(kDtlsFirstTimeoutUs / 1000), this,
+                       MSG_LAST_FLIGHT);
+}
+
+void OpenSSLStreamAdapter::DropLastFlight() {
+  last_flight_.clear();
+  last_flight_resends_ = 0;
+  Thread* current = Thread::Current();
+  if (current)
+    current->Clear(this, MSG_LAST_FLIGHT);
+}
+
 int OpenSSLStreamAdapter::ContinueSSL() {
   LOG(LS_VERBOSE) << "ContinueSSL";
   RTC_DCHECK(state_ == SSL_CONNECTING);
@@ -682,7 +800,9 @@ int OpenSSLStreamAdapter::ContinueSSL() {
   ClearTimer();
 
   ERR_clear_error();
+  GatherWrites();
   const int code = (role_ == SSL_CLIENT) ? SSL_connect(ssl_) : SSL_accept(ssl_);
+  std::vector<std::string> sent = SendGatheredWrites();
   const int ssl_error = SSL_get_error(ssl_, code);
   switch (ssl_error) {
     case SSL_ERROR_NONE:
@@ -692,6 +812,10 @@ int OpenSSLStreamAdapter::ContinueSSL() {
         return -1;
       }
       state_ = SSL_CONNECTED;
+      // The step that ended the handshake and sent something sent its
+      // last flight.
+      if (ssl_mode_ == SSL_MODE_DTLS)
+        KeepLastFlight(std::move(sent));
       StreamAdapterInterface::OnEvent(stream(), SE_OPEN | SE_READ | SE_WRITE,
                                       0);
       break;
@@ -747,6 +871,7 @@ void OpenSSLStreamAdapter::Cleanup() {
     }
     SSL_free(ssl_);
     ssl_ = nullptr;
+    bio_ = nullptr;
   }
   if (ssl_ctx_) {
     SSL_CTX_free(ssl_ctx_);
@@ -757,6 +882,7 @@ void OpenSSLStreamAdapter::Cleanup() {
   peer_certificate_.reset();
 
   ClearTimer();
+  DropLastFlight();
 }
 
 bool OpenSSLStreamAdapter::SSLPostConnectionCheck(

@@ -21,6 +21,8 @@ class OpenSSLStreamAdapter : public SSLStreamAdapter {
   // The DTLS retransmission timer: the stream's own posted-event message
   // plus one.
   enum { MSG_TIMEOUT = MSG_POST_EVENT + 1 };
+  // The DTLS handshake's last flight sent again unasked (see OnMessage).
+  enum { MSG_LAST_FLIGHT = MSG_POST_EVENT + 2 };
 
   explicit OpenSSLStreamAdapter(StreamInterface* stream);
   ~OpenSSLStreamAdapter() override;
@@ -95,6 +97,15 @@ class OpenSSLStreamAdapter : public SSLStreamAdapter {
 
   // Clears the pending DTLS timer on the current thread.
   void ClearTimer();
+  // In DTLS mode, what the library writes between the two goes out packed
+  // into as few datagrams as the MTU allows (see SendGathered).
+  void GatherWrites();
+  // Returns the datagrams it sent.
+  std::vector<std::string> SendGatheredWrites();
+  // Keeps |flight|, the last of the handshake that this side sent, to send
+  // it again unasked; and drops it.
+  void KeepLastFlight(std::vector<std::string> flight);
+  void DropLastFlight();
 
   SSLState state_;
   SSLRole role_;
@@ -104,6 +115,12 @@ class OpenSSLStreamAdapter : public SSLStreamAdapter {
 
   SSL* ssl_;
   SSL_CTX* ssl_ctx_;
+  // The connection's BIO over the wrapped stream (owned by |ssl_|).
+  BIO* bio_;
+  // The handshake's last flight when this side sent it, and how many times
+  // it went out again unasked.
+  std::vector<std::string> last_flight_;
+  int last_flight_resends_;
 
   std::unique_ptr<OpenSSLIdentity> identity_;
   // Empty for peer-to-peer use.

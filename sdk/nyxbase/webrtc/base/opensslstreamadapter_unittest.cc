@@ -415,6 +415,229 @@ TEST_F(DtlsTest, HandshakeOverAFifthLostWaitsLittleForRetransmissions) {
          worst, total / kRuns);
 }
 
+// A flight sent again goes out in no more datagrams than the first time
+// (the library itself sends it again one message to a datagram, and over a
+// lossy link every extra datagram is one more chance to lose the flight).
+// In each case one side's flight is lost at first and that side sends it
+// again: on its timer while the peer stays silent, or, for the server's
+// last flight, answering the client's last flight sent again on the
+// client's timer once the server's own unasked copies are over.
+TEST_F(DtlsTest, AFlightSentAgainIsPackedAsTheFirstTime) {
+  enum Flight { kServerHello, kClientKeyExchange, kServerFinished };
+  struct Case {
+    const char* name;
+    Flight flight;
+  } cases[] = {
+      {"the server's first flight, while the client is silent", kServerHello},
+      {"the client's key exchange, while the server is silent",
+       kClientKeyExchange},
+      {"the server's last flight, answering the client's sent again",
+       kServerFinished},
+  };
+  // Until then the server's last flight and its copies are lost.
+  const uint32_t kServerSilentMs = 2500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_events_ = SideEvents();
+    server_events_ = SideEvents();
+    CreateAdapters(true);
+    ConfigureDtlsSrtpWith(rsa_identity_, rsa_identity_);
+    const uint32_t start = clocks_.advanced_ms();
+    // The time of each write, from the start.
+    std::vector<uint32_t> client_times, server_times;
+    size_t first_flight_end = 0;  // the server's writes before its last
+    DatagramPipeEnd* client_end = client_end_;
+    client_end_->set_fate([&](size_t index) {
+      const uint32_t now = clocks_.advanced_ms() - start;
+      client_times.push_back(now);
+      // Only the client hello comes through while the server's flight is
+      // watched; the client's key exchange is lost at first.
+      if (c.flight == kServerHello && index > 0)
+        return DatagramPipeEnd::DROP;
+      if (c.flight == kClientKeyExchange && now == 0 && index > 0)
+        return DatagramPipeEnd::DROP;
+      return DatagramPipeEnd::DELIVER;
+    });
+    server_end_->set_fate([&](size_t index) {
+      const uint32_t now = clocks_.advanced_ms() - start;
+      server_times.push_back(now);
+      if (c.flight == kClientKeyExchange && now > 0)
+        return DatagramPipeEnd::DROP;
+      // The last flight: what the server writes once the client's key
+      // exchange has come.
+      if (c.flight == kServerFinished && now < kServerSilentMs &&
+          client_end->writes() > 1) {
+        if (!first_flight_end)
+          first_flight_end = index;
+        return DatagramPipeEnd::DROP;
+      }
+      return DatagramPipeEnd::DELIVER;
+    });
+    StartBoth();
+    Thread* thread = Thread::Current();
+    for (int round = 0; round < 12 && !BothConnected(); ++round) {
+      if (round > 0) {
+        const int delay = thread->GetDelay();
+        ASSERT_NE(MessageQueue::kForever, delay);
+        clocks_.AdvanceMs(static_cast<uint32_t>(std::max(delay, 0)));
+      }
+      // A side that has finished reads what comes, as the DTLS channel
+      // does; what that sends is still this round's.
+      for (int step = 0; step < 4; ++step) {
+        thread->ProcessMessages(0);
+        char buffer[2048];
+        size_t read = 0;
+        int error = 0;
+        for (OpenSSLStreamAdapter* side : {client_.get(), server_.get()}) {
+          while (side->GetState() == SS_OPEN &&
+                 side->Read(buffer, sizeof(buffer), &read, &error) ==
+                     SR_SUCCESS) {
+          }
+        }
+      }
+    }
+    const std::vector<uint32_t>& times =
+        c.flight == kClientKeyExchange ? client_times : server_times;
+    const auto at = [&times](uint32_t t) {
+      return static_cast<size_t>(std::count(times.begin(), times.end(), t));
+    };
+    size_t first = at(0);
+    if (c.flight == kClientKeyExchange)
+      first -= 1;  // the client hello
+    // The time it was sent again: the first write after the start, or,
+    // for the last flight, the first one the link delivers.
+    const uint32_t from = c.flight == kServerFinished ? kServerSilentMs : 1;
+    const auto again = std::lower_bound(times.begin(), times.end(), from);
+    ASSERT_NE(times.end(), again) << "nothing was sent again";
+    if (c.flight == kServerHello) {
+      ASSERT_FALSE(BothConnected());
+    }
+    if (c.flight == kServerFinished) {
+      ASSERT_GT(first_flight_end, 0u);
+      first -= first_flight_end;  // the server's first flight
+      EXPECT_TRUE(BothConnected());
+    }
+    ASSERT_GT(first, 0u);
+    EXPECT_EQ(first, at(*again)) << "sent again at " << *again << " ms";
+    // The fates see this case's counts: the adapters go with them.
+    client_.reset();
+    server_.reset();
+  }
+}
+
+// The server's last flight is answered by nothing, so the server sends it
+// again unasked after 250 ms, 500 ms more and 1 s more: a lost last flight
+// costs the client about 250 ms even when its own timer has backed off to
+// a second; to a client that has it the copies are duplicates it drops;
+// after the third nothing more goes out, and a closed adapter sends none.
+TEST_F(DtlsTest, TheLastFlightGoesOutAgainUnasked) {
+  struct Case {
+    const char* name;
+    bool client_backs_off;  // its key exchange lost twice, its timer at 1 s
+    bool last_flight_lost;  // the first time
+    uint32_t most_after_server_ms;  // the client connected this soon after
+  } cases[] = {
+      {"lost once while the client's timer waits a second", true, true, 260},
+      {"never lost", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_events_ = SideEvents();
+    server_events_ = SideEvents();
+    CreateAdapters(true);
+    ConfigureDtlsSrtpWith(rsa_identity_, rsa_identity_);
+    const uint32_t start = clocks_.advanced_ms();
+    bool key_exchange_through = false;
+    uint32_t lost_at = 0;
+    bool lost = false;
+    std::vector<uint32_t> server_times;
+    client_end_->set_fate([&](size_t index) {
+      const uint32_t now = clocks_.advanced_ms() - start;
+      if (index > 0 && c.client_backs_off && now < 700)
+        return DatagramPipeEnd::DROP;
+      if (index > 0)
+        key_exchange_through = true;
+      return DatagramPipeEnd::DELIVER;
+    });
+    server_end_->set_fate([&](size_t) {
+      const uint32_t now = clocks_.advanced_ms() - start;
+      server_times.push_back(now);
+      if (c.last_flight_lost && key_exchange_through &&
+          (!lost || now == lost_at)) {
+        lost = true;
+        lost_at = now;
+        return DatagramPipeEnd::DROP;
+      }
+      return DatagramPipeEnd::DELIVER;
+    });
+    bool server_opened = false, client_opened = false;
+    uint32_t server_open = 0, client_open = 0;
+    StartBoth();
+    Thread* thread = Thread::Current();
+    for (int round = 0; round < 20; ++round) {
+      if (round > 0) {
+        const int delay = thread->GetDelay();
+        if (delay == MessageQueue::kForever)
+          break;
+        clocks_.AdvanceMs(static_cast<uint32_t>(std::max(delay, 0)));
+      }
+      for (int step = 0; step < 4; ++step) {
+        thread->ProcessMessages(0);
+        char buffer[2048];
+        size_t read = 0;
+        int error = 0;
+        for (OpenSSLStreamAdapter* side : {client_.get(), server_.get()}) {
+          while (side->GetState() == SS_OPEN &&
+                 side->Read(buffer, sizeof(buffer), &read, &error) ==
+                     SR_SUCCESS) {
+          }
+        }
+        const uint32_t now = clocks_.advanced_ms() - start;
+        if (!server_opened && server_->GetState() == SS_OPEN) {
+          server_opened = true;
+          server_open = now;
+        }
+        if (!client_opened && client_->GetState() == SS_OPEN) {
+          client_opened = true;
+          client_open = now;
+        }
+      }
+    }
+    ASSERT_TRUE(BothConnected());
+    EXPECT_EQ(0, client_events_.close_error);
+    EXPECT_EQ(0, server_events_.close_error);
+    EXPECT_LE(client_open - server_open, c.most_after_server_ms)
+        << "server at " << server_open << " ms, client at " << client_open;
+    // Three copies after the server finished, and nothing after them.
+    const auto copies =
+        std::count_if(server_times.begin(), server_times.end(),
+                      [&](uint32_t t) { return t > server_open; });
+    EXPECT_EQ(3, copies);
+    EXPECT_LE(server_times.back() - server_open, 1750u + 10u);
+    ExpectDataFlows(client_.get(), server_.get(), "after the copies");
+    ExpectDataFlows(server_.get(), client_.get(), "both ways");
+    client_.reset();
+    server_.reset();
+  }
+  // A server closed right after the handshake sends no copies.
+  client_events_ = SideEvents();
+  server_events_ = SideEvents();
+  CreateAdapters(true);
+  ConfigureDtlsSrtpWith(rsa_identity_, rsa_identity_);
+  Handshake();
+  ASSERT_TRUE(BothConnected());
+  server_->Close();
+  const size_t written = server_end_->writes();
+  MessageList removed;
+  Thread::Current()->Clear(server_.get(), OpenSSLStreamAdapter::MSG_LAST_FLIGHT,
+                           &removed);
+  EXPECT_TRUE(removed.empty());
+  DeleteMessagePayloads(&removed);
+  clocks_.AdvanceMs(2000);
+  Thread::Current()->ProcessMessages(0);
+  EXPECT_EQ(written, server_end_->writes());
+}
+
 TEST_F(DtlsTest, WrongOrMissingPeerDigestFailsTheHandshake) {
   struct Case {
     const char* name;
