@@ -60,7 +60,6 @@ StreamStatisticianImpl::StreamStatisticianImpl(
       report_lock_(CriticalSectionWrapper::CreateCriticalSection()),
       incoming_bitrate_(clock, nullptr),
       max_reordering_threshold_(kDefaultMaxReorderingThreshold),
-      published_(packets_),
       order_state_(0),
       cumulative_loss_(0),
       last_report_inorder_packets_(0),
@@ -154,14 +153,75 @@ void StreamStatisticianImpl::UpdateJitter(const RTPHeader& header,
   }
 }
 
+namespace {
+
+template <typename Counter>
+void PutCounter(Counter& to, const RtpPacketCounter& from) {
+  SeqLock::Put(to.header_bytes, from.header_bytes);
+  SeqLock::Put(to.payload_bytes, from.payload_bytes);
+  SeqLock::Put(to.padding_bytes, from.padding_bytes);
+  SeqLock::Put(to.packets, from.packets);
+}
+
+template <typename Counter>
+RtpPacketCounter GetCounter(const Counter& from) {
+  RtpPacketCounter to;
+  to.header_bytes = SeqLock::Get(from.header_bytes);
+  to.payload_bytes = SeqLock::Get(from.payload_bytes);
+  to.padding_bytes = SeqLock::Get(from.padding_bytes);
+  to.packets = SeqLock::Get(from.packets);
+  return to;
+}
+
+}  // namespace
+
 void StreamStatisticianImpl::Publish(bool order_changed) {
-  published_.Store(packets_);
+  const PacketState& s = packets_;
+  PublishedState& p = published_;
+  p.lock.BeginWrite();
+  SeqLock::Put(p.first_packet_time_ms, s.counters.first_packet_time_ms);
+  PutCounter(p.transmitted, s.counters.transmitted);
+  PutCounter(p.retransmitted, s.counters.retransmitted);
+  PutCounter(p.fec, s.counters.fec);
+  SeqLock::Put(p.last_receive_time_ms, s.last_receive_time_ms);
+  SeqLock::Put(p.last_receive_time_secs, s.last_receive_time_secs);
+  SeqLock::Put(p.last_receive_time_frac, s.last_receive_time_frac);
+  SeqLock::Put(p.last_received_timestamp, s.last_received_timestamp);
+  SeqLock::Put(p.jitter_q4, s.jitter_q4);
+  SeqLock::Put(p.ssrc, s.ssrc);
+  SeqLock::Put(p.seq_first, s.seq_first);
+  SeqLock::Put(p.seq_max, s.seq_max);
+  SeqLock::Put(p.seq_wraps, s.seq_wraps);
+  p.lock.EndWrite();
   if (order_changed) {
     const uint64_t state =
-        (packets_.last_receive_time_ms != 0 ? uint64_t{1} << 63 : 0) |
-        packets_.seq_max;
+        (s.last_receive_time_ms != 0 ? uint64_t{1} << 63 : 0) | s.seq_max;
     order_state_.store(state, std::memory_order_release);
   }
+}
+
+StreamStatisticianImpl::PacketState StreamStatisticianImpl::Published()
+    const {
+  const PublishedState& p = published_;
+  PacketState s;
+  uint32_t count;
+  do {
+    count = p.lock.BeginRead();
+    s.counters.first_packet_time_ms = SeqLock::Get(p.first_packet_time_ms);
+    s.counters.transmitted = GetCounter(p.transmitted);
+    s.counters.retransmitted = GetCounter(p.retransmitted);
+    s.counters.fec = GetCounter(p.fec);
+    s.last_receive_time_ms = SeqLock::Get(p.last_receive_time_ms);
+    s.last_receive_time_secs = SeqLock::Get(p.last_receive_time_secs);
+    s.last_receive_time_frac = SeqLock::Get(p.last_receive_time_frac);
+    s.last_received_timestamp = SeqLock::Get(p.last_received_timestamp);
+    s.jitter_q4 = SeqLock::Get(p.jitter_q4);
+    s.ssrc = SeqLock::Get(p.ssrc);
+    s.seq_first = SeqLock::Get(p.seq_first);
+    s.seq_max = SeqLock::Get(p.seq_max);
+    s.seq_wraps = SeqLock::Get(p.seq_wraps);
+  } while (p.lock.Changed(count));
+  return s;
 }
 
 void StreamStatisticianImpl::FecPacketReceived(const RTPHeader& header,
@@ -191,7 +251,7 @@ bool StreamStatisticianImpl::GetStatistics(RtcpStreamStats* statistics,
   {
     RankedCriticalSectionScoped cs(report_lock_.get(),
                                    LockRank::kStreamStatistician);
-    const PacketState s = published_.Load();
+    const PacketState s = Published();
     if (s.seq_first == 0 && s.counters.transmitted.payload_bytes == 0)
       return false;
     if (!reset) {
@@ -248,7 +308,7 @@ RtcpStreamStats StreamStatisticianImpl::CalculateRtcpStatistics(
 
 void StreamStatisticianImpl::GetDataCounters(
     size_t* bytes_received, uint32_t* packets_received) const {
-  const PacketState s = published_.Load();
+  const PacketState s = Published();
   if (bytes_received)
     *bytes_received = s.counters.transmitted.TotalBytes();
   if (packets_received)
@@ -257,7 +317,7 @@ void StreamStatisticianImpl::GetDataCounters(
 
 void StreamStatisticianImpl::GetReceiveStreamDataCounters(
     StreamDataCounters* data_counters) const {
-  *data_counters = published_.Load().counters;
+  *data_counters = Published().counters;
 }
 
 uint32_t StreamStatisticianImpl::BitrateReceived() const {
@@ -271,14 +331,14 @@ void StreamStatisticianImpl::ProcessBitrate() {
 
 void StreamStatisticianImpl::LastReceiveTimeNtp(uint32_t* secs,
                                                 uint32_t* frac) const {
-  const PacketState s = published_.Load();
+  const PacketState s = Published();
   *secs = s.last_receive_time_secs;
   *frac = s.last_receive_time_frac;
 }
 
 bool StreamStatisticianImpl::IsRetransmitOfOldPacket(const RTPHeader& header,
                                                      int64_t min_rtt) const {
-  const PacketState s = published_.Load();
+  const PacketState s = Published();
   if (InOrder(header.sequenceNumber, s.last_receive_time_ms != 0, s.seq_max,
               max_reordering_threshold_.load(std::memory_order_relaxed))) {
     return false;

@@ -6,7 +6,7 @@
 
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/source/bitrate_meter.h"
-#include "webrtc/modules/rtp_rtcp/source/seq_snapshot.h"
+#include "webrtc/modules/rtp_rtcp/source/seq_lock.h"
 #include "webrtc/system_wrappers/include/critical_section_wrapper.h"
 
 namespace webrtc {
@@ -66,6 +66,33 @@ class StreamStatisticianImpl : public StreamStatistician {
                       bool retransmitted);
   // Makes |packets_| what readers see, and the order state with it.
   void Publish(bool order_changed);
+  // What was published last, whole.
+  PacketState Published() const;
+
+  // |packets_| as readers see it. Field by field, each load as wide as the
+  // store before it: a wider copy of values just written waits for them.
+  struct AtomicPacketCounter {
+    std::atomic<size_t> header_bytes{0};
+    std::atomic<size_t> payload_bytes{0};
+    std::atomic<size_t> padding_bytes{0};
+    std::atomic<uint32_t> packets{0};
+  };
+  struct PublishedState {
+    SeqLock lock;
+    std::atomic<int64_t> first_packet_time_ms{-1};
+    AtomicPacketCounter transmitted;
+    AtomicPacketCounter retransmitted;
+    AtomicPacketCounter fec;
+    std::atomic<int64_t> last_receive_time_ms{0};
+    std::atomic<uint32_t> last_receive_time_secs{0};
+    std::atomic<uint32_t> last_receive_time_frac{0};
+    std::atomic<uint32_t> last_received_timestamp{0};
+    std::atomic<int32_t> jitter_q4{0};
+    std::atomic<uint32_t> ssrc{0};
+    std::atomic<uint16_t> seq_first{0};
+    std::atomic<uint16_t> seq_max{0};
+    std::atomic<uint16_t> seq_wraps{0};
+  };
 
   Clock* const clock_;
   // Taken by the readers that make reports, never by a packet.
@@ -77,7 +104,7 @@ class StreamStatisticianImpl : public StreamStatistician {
   // (the receive path); only they touch |packets_|. Every other reader
   // takes |published_|.
   PacketState packets_;
-  SeqSnapshot<PacketState> published_;
+  PublishedState published_;
 
   // The highest sequence number (bits 0..15) and whether a packet came in
   // order yet (bit 63), so that asking a packet's order before counting it

@@ -8,43 +8,60 @@
 
 #include "gtest/gtest.h"
 #include "webrtc/modules/rtp_rtcp/source/receive_statistics_impl.h"
-#include "webrtc/modules/rtp_rtcp/source/seq_snapshot.h"
+#include "webrtc/modules/rtp_rtcp/source/seq_lock.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
 namespace {
 
-// Words that all follow from one number, so that a copy mixing two
+// Values that all follow from one number, so that a read mixing two
 // writes shows.
-struct Pattern {
-  uint64_t words[15];
-  uint16_t tail;
+class Pattern {
+ public:
+  void Write(uint64_t n) {
+    lock_.BeginWrite();
+    for (int i = 0; i < kWords; ++i)
+      SeqLock::Put(words_[i], n * (i + 1));
+    SeqLock::Put(tail_, static_cast<uint16_t>(n));
+    lock_.EndWrite();
+  }
+  // The number read; false when the values did not agree.
+  bool Read(uint64_t* n) const {
+    uint64_t words[kWords];
+    uint16_t tail;
+    uint32_t count;
+    do {
+      count = lock_.BeginRead();
+      for (int i = 0; i < kWords; ++i)
+        words[i] = SeqLock::Get(words_[i]);
+      tail = SeqLock::Get(tail_);
+    } while (lock_.Changed(count));
+    *n = words[0];
+    for (int i = 1; i < kWords; ++i) {
+      if (words[i] != words[0] * (i + 1))
+        return false;
+    }
+    return tail == static_cast<uint16_t>(words[0]);
+  }
+
+ private:
+  static constexpr int kWords = 15;
+  SeqLock lock_;
+  std::atomic<uint64_t> words_[kWords] = {};
+  std::atomic<uint16_t> tail_{0};
 };
 
-Pattern MakePattern(uint64_t n) {
-  Pattern p;
-  for (int i = 0; i < 15; ++i)
-    p.words[i] = n * (i + 1);
-  p.tail = static_cast<uint16_t>(n);
-  return p;
-}
-
-TEST(SeqSnapshotThreadsTest, ReadersSeeOneWriteWholeAndInOrder) {
+TEST(SeqLockThreadsTest, ReadersSeeOneWriteWholeAndInOrder) {
   const uint64_t kWrites = 200000;
-  SeqSnapshot<Pattern> snapshot(MakePattern(0));
+  Pattern pattern;
   std::atomic<bool> done{false};
   std::atomic<int> torn{0}, backwards{0};
   std::atomic<uint64_t> reads{0};
   auto reader = [&] {
     uint64_t last = 0;
     while (!done.load(std::memory_order_acquire)) {
-      const Pattern p = snapshot.Load();
-      const uint64_t n = p.words[0];
-      for (int i = 1; i < 15; ++i) {
-        if (p.words[i] != n * (i + 1))
-          ++torn;
-      }
-      if (p.tail != static_cast<uint16_t>(n))
+      uint64_t n = 0;
+      if (!pattern.Read(&n))
         ++torn;
       if (n < last)
         ++backwards;
@@ -53,15 +70,19 @@ TEST(SeqSnapshotThreadsTest, ReadersSeeOneWriteWholeAndInOrder) {
     }
   };
   std::thread r1(reader), r2(reader);
-  for (uint64_t n = 1; n <= kWrites; ++n)
-    snapshot.Store(MakePattern(n));
+  // The readers may start late on a loaded machine: the writer goes on
+  // until they have read a while.
+  uint64_t n = 0;
+  while (n < kWrites || reads.load() < 2000)
+    pattern.Write(++n);
   done = true;
   r1.join();
   r2.join();
   EXPECT_EQ(0, torn.load());
   EXPECT_EQ(0, backwards.load());
-  EXPECT_GT(reads.load(), 0u);
-  EXPECT_EQ(kWrites, snapshot.Load().words[0]);
+  uint64_t last = 0;
+  EXPECT_TRUE(pattern.Read(&last));
+  EXPECT_EQ(n, last);
 }
 
 // A lossless stream of equal packets, its numbers wrapping, while a report
@@ -121,9 +142,12 @@ TEST(ReceiveStatisticsThreadsTest, ReadersSeeConsistentCountsWhilePacketsArrive)
       ++counts;
     }
   });
-  for (int i = 1; i < kPackets; ++i) {
+  // The readers may start late on a loaded machine: the packets go on
+  // until both have read a while.
+  int sent = 1;
+  while (sent < kPackets || reports.load() < 200 || counts.load() < 200) {
     clock.AdvanceTimeMilliseconds(1);
-    receive(i);
+    receive(sent++);
   }
   done = true;
   report_builder.join();
@@ -131,18 +155,16 @@ TEST(ReceiveStatisticsThreadsTest, ReadersSeeConsistentCountsWhilePacketsArrive)
 
   EXPECT_EQ(0, lossy.load());
   EXPECT_EQ(0, inconsistent.load());
-  EXPECT_GT(reports.load(), 0);
-  EXPECT_GT(counts.load(), 0);
 
   // Nothing lost: every packet counted, the last number and its wraps.
   size_t bytes = 0;
   uint32_t packets = 0;
   statistician->GetDataCounters(&bytes, &packets);
-  EXPECT_EQ(static_cast<uint32_t>(kPackets), packets);
-  EXPECT_EQ(kPackets * kLength, bytes);
+  EXPECT_EQ(static_cast<uint32_t>(sent), packets);
+  EXPECT_EQ(sent * kLength, bytes);
   RtcpStreamStats last;
   ASSERT_TRUE(statistician->GetStatistics(&last, true));
-  EXPECT_EQ(static_cast<uint32_t>(kFirstSeq) + kPackets - 1,
+  EXPECT_EQ(static_cast<uint32_t>(kFirstSeq) + sent - 1,
             last.extended_max_sequence_number);
   EXPECT_EQ(0u, last.cumulative_lost);
   // Packets 1 ms apart with timestamps 1 ms apart: no jitter.
