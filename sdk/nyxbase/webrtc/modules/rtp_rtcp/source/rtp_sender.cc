@@ -316,8 +316,7 @@ size_t RTPSender::MaxDataPayloadLength() const {
 }
 
 size_t RTPSender::MaxPayloadLength() const {
-  CriticalSectionScoped cs(send_critsect_.get());
-  return max_payload_length_;
+  return max_payload_length_.load(std::memory_order_relaxed);
 }
 
 size_t RTPSender::PacketOverhead() const {
@@ -377,6 +376,11 @@ int32_t RTPSender::SelectPayloadType(int8_t payload_type,
     if (audio_->Red(&red_pl_type) == 0 && red_pl_type == payload_type)
       return 0;
   }
+  // Audio needs nothing else of the payload type it sent last.
+  if (audio_configured_ &&
+      payload_type_.load(std::memory_order_relaxed) == payload_type) {
+    return 0;
+  }
   // The payload senders' locks are taken after the send lock is released:
   // they call back into this class under their own.
   bool video_record = false;
@@ -414,12 +418,13 @@ int32_t RTPSender::SendOutgoingData(FrameType frame_type, int8_t payload_type,
                                     size_t payload_size,
                                     const RTPFragmentationHeader* fragmentation,
                                     const RtpVideoHeader* rtp_hdr) {
-  uint32_t ssrc;
-  {
+  if (!sending_media_.load(std::memory_order_relaxed))
+    return 0;
+  // The SSRC the frame goes out with, for the frame counts' observer.
+  uint32_t ssrc = 0;
+  if (frame_count_observer_) {
     CriticalSectionScoped cs(send_critsect_.get());
     ssrc = ssrc_;
-    if (!sending_media_)
-      return 0;
   }
   RtpVideoCodecTypes video_type = kRtpVideoGeneric;
   if (SelectPayloadType(payload_type, &video_type) != 0) {
@@ -440,6 +445,12 @@ int32_t RTPSender::SendOutgoingData(FrameType frame_type, int8_t payload_type,
                                 rtp_hdr);
   }
 
+  // Only video frames count; an audio frame has nothing to tell without an
+  // observer.
+  if (frame_type != kVideoFrameKey && frame_type != kVideoFrameDelta &&
+      !frame_count_observer_) {
+    return ret_val;
+  }
   CriticalSectionScoped cs(statistics_crit_.get());
   if (frame_type == kVideoFrameKey)
     ++frame_counts_.key_frames;
@@ -897,10 +908,8 @@ int32_t RTPSender::SendMediaPacket(uint8_t* buffer, size_t payload_length,
   }
   if (!sent)
     return -1;
-  {
-    CriticalSectionScoped lock(send_critsect_.get());
-    media_has_been_sent_ = true;
-  }
+  if (!media_has_been_sent_.load(std::memory_order_relaxed))
+    media_has_been_sent_.store(true, std::memory_order_relaxed);
   UpdateRtpStats(buffer, length, rtp_header, false, false);
   return 0;
 }

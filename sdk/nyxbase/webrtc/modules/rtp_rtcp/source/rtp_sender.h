@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -275,12 +276,16 @@ class RTPSender : public RtpSenderInterface {
   const std::unique_ptr<CriticalSectionWrapper> send_critsect_;
 
   Transport* transport_;
-  bool sending_media_;
+  // Written under |send_critsect_|; the send path reads it without.
+  std::atomic<bool> sending_media_;
 
-  size_t max_payload_length_;
+  // Written under |send_critsect_|; the send path reads it without.
+  std::atomic<size_t> max_payload_length_;
   uint16_t packet_over_head_;
 
-  int8_t payload_type_;
+  // Written under |send_critsect_|; an audio packet of the same payload
+  // type as the last reads it without.
+  std::atomic<int8_t> payload_type_;
   std::map<int8_t, PayloadRecord*> payload_type_map_;
 
   RtpHeaderExtensionMap rtp_header_extension_map_;
@@ -325,7 +330,8 @@ class RTPSender : public RtpSenderInterface {
   uint32_t timestamp_;
   int64_t capture_time_ms_;
   int64_t last_timestamp_time_ms_;
-  bool media_has_been_sent_;
+  // Set by the send path without a lock.
+  std::atomic<bool> media_has_been_sent_;
   bool last_packet_marker_bit_;
   std::vector<uint32_t> csrcs_;
   int rtx_;
