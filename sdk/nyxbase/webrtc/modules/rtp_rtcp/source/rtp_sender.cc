@@ -781,11 +781,8 @@ bool RTPSender::PrepareAndSendPacket(uint8_t* buffer, uint16_t length,
 void RTPSender::UpdateRtpStats(const uint8_t* buffer, size_t packet_length,
                                const RTPHeader& header, bool is_rtx,
                                bool is_retransmit) {
-  uint32_t ssrc;
-  {
-    CriticalSectionScoped ssrc_lock(send_critsect_.get());
-    ssrc = is_rtx ? ssrc_rtx_ : ssrc_;
-  }
+  const uint32_t ssrc = is_rtx ? ssrc_rtx_.load(std::memory_order_relaxed)
+                              : ssrc_.load(std::memory_order_relaxed);
   const bool is_fec = IsFecPacket(buffer, header);
 
   CriticalSectionScoped lock(statistics_crit_.get());
@@ -1190,6 +1187,8 @@ void RTPSender::UpdateTransmissionTimeOffset(uint8_t* rtp_packet,
                                              size_t rtp_packet_length,
                                              const RTPHeader& rtp_header,
                                              int64_t time_diff_ms) const {
+  if (!MayHaveExtension(kRtpExtensionTransmissionTimeOffset))
+    return;
   CriticalSectionScoped cs(send_critsect_.get());
   uint8_t id;
   if (rtp_header_extension_map_.IdOfType(kRtpExtensionTransmissionTimeOffset,
@@ -1210,6 +1209,8 @@ void RTPSender::UpdateTransmissionTimeOffset(uint8_t* rtp_packet,
 bool RTPSender::UpdateAudioLevel(uint8_t* rtp_packet, size_t rtp_packet_length,
                                  const RTPHeader& rtp_header, bool is_voiced,
                                  uint8_t dbov) const {
+  if (!MayHaveExtension(kRtpExtensionAudioLevel))
+    return false;
   CriticalSectionScoped cs(send_critsect_.get());
   uint8_t id;
   if (rtp_header_extension_map_.IdOfType(kRtpExtensionAudioLevel, &id) != 0)
@@ -1251,6 +1252,8 @@ void RTPSender::UpdateAbsoluteSendTime(uint8_t* rtp_packet,
                                        size_t rtp_packet_length,
                                        const RTPHeader& rtp_header,
                                        int64_t now_ms) const {
+  if (!MayHaveExtension(kRtpExtensionAbsoluteSendTime))
+    return;
   CriticalSectionScoped cs(send_critsect_.get());
   uint8_t id;
   if (rtp_header_extension_map_.IdOfType(kRtpExtensionAbsoluteSendTime, &id) !=
@@ -1285,13 +1288,22 @@ void RTPSender::UpdateAbsoluteSendTime(uint8_t* rtp_packet,
 int32_t RTPSender::RegisterRtpHeaderExtension(RTPExtensionType type,
                                               uint8_t id) {
   CriticalSectionScoped cs(send_critsect_.get());
+  int32_t result;
   if (type == kRtpExtensionVideoRotation) {
-    int32_t result = rtp_header_extension_map_.RegisterInactive(type, id);
+    result = rtp_header_extension_map_.RegisterInactive(type, id);
     if (result == 0)
       cvo_mode_ = kCvoRegisteredButInactive;
-    return result;
+  } else {
+    result = rtp_header_extension_map_.Register(type, id);
   }
-  return rtp_header_extension_map_.Register(type, id);
+  if (result == 0)
+    registered_extension_types_.fetch_or(1u << type);
+  return result;
+}
+
+bool RTPSender::MayHaveExtension(RTPExtensionType type) const {
+  return (registered_extension_types_.load(std::memory_order_relaxed) &
+          (1u << type)) != 0;
 }
 
 bool RTPSender::IsRtpHeaderExtensionRegistered(RTPExtensionType type) {
@@ -1301,7 +1313,10 @@ bool RTPSender::IsRtpHeaderExtensionRegistered(RTPExtensionType type) {
 
 int32_t RTPSender::DeregisterRtpHeaderExtension(RTPExtensionType type) {
   CriticalSectionScoped cs(send_critsect_.get());
-  return rtp_header_extension_map_.Deregister(type);
+  const int32_t result = rtp_header_extension_map_.Deregister(type);
+  if (!rtp_header_extension_map_.IsRegistered(type))
+    registered_extension_types_.fetch_and(~(1u << type));
+  return result;
 }
 
 size_t RTPSender::RtpHeaderExtensionTotalLength() const {

@@ -237,6 +237,7 @@ class RTPSender : public RtpSenderInterface {
                                     size_t rtp_packet_length,
                                     const RTPHeader& rtp_header,
                                     int64_t time_diff_ms) const;
+  bool MayHaveExtension(RTPExtensionType type) const;
   void UpdateAbsoluteSendTime(uint8_t* rtp_packet, size_t rtp_packet_length,
                               const RTPHeader& rtp_header,
                               int64_t now_ms) const;
@@ -289,6 +290,10 @@ class RTPSender : public RtpSenderInterface {
   std::map<int8_t, PayloadRecord*> payload_type_map_;
 
   RtpHeaderExtensionMap rtp_header_extension_map_;
+  // A bit for each extension type registered (1 << type), written under
+  // |send_critsect_|: a packet skips the lock for the types never
+  // registered.
+  std::atomic<uint32_t> registered_extension_types_{0};
   int32_t transmission_time_offset_;
   uint32_t absolute_send_time_;
   int32_t rotation_;
@@ -326,7 +331,9 @@ class RTPSender : public RtpSenderInterface {
   uint16_t sequence_number_;
   uint16_t sequence_number_rtx_;
   bool ssrc_forced_;
-  uint32_t ssrc_;
+  // Written under |send_critsect_|; the statistics of a sent packet read
+  // these two without it.
+  std::atomic<uint32_t> ssrc_;
   uint32_t timestamp_;
   int64_t capture_time_ms_;
   int64_t last_timestamp_time_ms_;
@@ -335,7 +342,7 @@ class RTPSender : public RtpSenderInterface {
   bool last_packet_marker_bit_;
   std::vector<uint32_t> csrcs_;
   int rtx_;
-  uint32_t ssrc_rtx_;
+  std::atomic<uint32_t> ssrc_rtx_;
   int rtx_payload_type_;
   std::map<int8_t, int8_t> rtx_payload_type_map_;
 
