@@ -490,7 +490,7 @@ AudioPlayoutMode AcmReceiver::PlayoutMode() const {
 }
 
 bool AcmReceiver::GetPlayoutTimestamp(uint32_t* timestamp) {
-  {
+  if (av_sync_.load(std::memory_order_acquire)) {
     CriticalSectionScoped lock(crit_sect_.get());
     if (av_sync_ && initial_delay_manager_->buffering())
       return initial_delay_manager_->GetPlayoutTimestamp(timestamp);

@@ -106,7 +106,9 @@ class AcmReceiver {
   bool vad_enabled_;
   Clock* const clock_;
   bool resampled_last_output_frame_;
-  bool av_sync_;
+  // Written under |crit_sect_|; the playout timestamp, asked for every
+  // packet, reads it without the lock while there is no initial delay.
+  std::atomic<bool> av_sync_;
   std::unique_ptr<InitialDelayManager> initial_delay_manager_;
   std::unique_ptr<InitialDelayManager::SyncStream> missing_packets_sync_stream_;
   std::unique_ptr<InitialDelayManager::SyncStream> late_packets_sync_stream_;
