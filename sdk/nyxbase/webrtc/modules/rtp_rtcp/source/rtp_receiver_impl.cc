@@ -159,8 +159,7 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
     LOG(LS_WARNING) << "Receiving invalid payload type.";
     return false;
   }
-  WebRtcRTPHeader webrtc_rtp_header = {};
-  webrtc_rtp_header.header = rtp_header;
+  WebRtcRTPHeader webrtc_rtp_header(rtp_header);
   CheckCSRC(webrtc_rtp_header);
 
   const size_t padding = rtp_header.paddingLength > 0
