@@ -204,7 +204,7 @@ void WebRtcSpl_CrossCorrelation(int32_t* cross_correlation,
   }
 #endif
   CrossCorrelationPerProduct(cross_correlation, seq1, seq2, dim_seq,
-                       dim_cross_correlation, right_shifts, step_seq2);
+                             dim_cross_correlation, right_shifts, step_seq2);
 }
 
 int32_t WebRtcSpl_DotProductWithScale(const int16_t* v1,
