@@ -629,8 +629,7 @@ int32_t Channel::SetReceiveAbsoluteSenderTimeStatus(bool enable, unsigned char i
 }
 
 int32_t Channel::VoiceActivityIndicator(int& activity) {
-  CriticalSectionScoped cs(callback_crit_.get());
-  activity = send_frame_type_;
+  activity = send_frame_type_.load(std::memory_order_relaxed);
   return 0;
 }
 
@@ -1250,8 +1249,8 @@ int Channel::SendRTCPPacket(int channel, const void* data, size_t len) {
 }
 
 int32_t Channel::InFrameType(FrameType frame_type) {
-  CriticalSectionScoped cs(callback_crit_.get());
-  send_frame_type_ = frame_type == kAudioFrameSpeech ? 1 : 0;
+  send_frame_type_.store(frame_type == kAudioFrameSpeech ? 1 : 0,
+                         std::memory_order_relaxed);
   return 0;
 }
 
@@ -1601,6 +1600,8 @@ int32_t Channel::ReceivedRTCPPacket(const uint8_t* data, size_t length) {
     return 0;
   CriticalSectionScoped lock(ts_stats_crit_.get());
   ntp_estimator_.UpdateRtcpTimestamp(rtt, ntp_secs, ntp_frac, rtp_timestamp);
+  ntp_estimate_ready_.store(ntp_estimator_.CanEstimate(),
+                            std::memory_order_release);
   return 0;
 }
 
@@ -1773,11 +1774,17 @@ int32_t Channel::GetAudioFrame(int32_t id, AudioFrame* audio_frame) {
       audio_frame->elapsed_time_ms_ =
           (unwrapped - capture_start_rtp_time_stamp_) / (rate / 1000);
     }
-    CriticalSectionScoped lock(ts_stats_crit_.get());
-    audio_frame->ntp_time_ms_ = ntp_estimator_.Estimate(audio_frame->timestamp_);
-    if (audio_frame->ntp_time_ms_ > 0 && audio_frame->elapsed_time_ms_ >= 0)
-      capture_start_ntp_time_ms_ =
-          audio_frame->ntp_time_ms_ - audio_frame->elapsed_time_ms_;
+    if (ntp_estimate_ready_.load(std::memory_order_acquire)) {
+      CriticalSectionScoped lock(ts_stats_crit_.get());
+      audio_frame->ntp_time_ms_ =
+          ntp_estimator_.Estimate(audio_frame->timestamp_);
+      if (audio_frame->ntp_time_ms_ > 0 && audio_frame->elapsed_time_ms_ >= 0)
+        capture_start_ntp_time_ms_ =
+            audio_frame->ntp_time_ms_ - audio_frame->elapsed_time_ms_;
+    } else {
+      // Fewer than two sender reports: no estimate.
+      audio_frame->ntp_time_ms_ = -1;
+    }
   }
   return 0;
 }

@@ -373,6 +373,9 @@ class Channel : public RtpPayloadSink,
   uint16_t send_sequence_number_ = 0;
   uint8_t restore_buffer_[1500];
   std::unique_ptr<CriticalSectionWrapper> ts_stats_crit_;
+  // Whether |ntp_estimator_| can estimate, stored under |ts_stats_crit_|:
+  // until it can, a played block asks nothing of it.
+  std::atomic<bool> ntp_estimate_ready_{false};
   int64_t capture_start_rtp_time_stamp_ = -1;
   int64_t capture_start_ntp_time_ms_ = -1;
   Statistics* engine_statistics_ = nullptr;
@@ -389,7 +392,7 @@ class Channel : public RtpPayloadSink,
   std::atomic<bool> input_file_ended_{false};
   Transport* transport_ = nullptr;
   bool external_transport_ = false;
-  int32_t send_frame_type_ = 0;
+  std::atomic<int32_t> send_frame_type_{0};
   // Fed on the encoding thread, read when the packet leaves (same thread).
   RmsLevel rms_level_;
   std::atomic<bool> include_audio_level_{false};

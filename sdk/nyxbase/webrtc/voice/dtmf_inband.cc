@@ -92,8 +92,8 @@ int InbandDtmfGenerator::GetSampleRate(uint16_t& frequency) {
 }
 
 bool InbandDtmfGenerator::IsPlayingTone() {
-  rtc::CritScope lock(&lock_);
-  return remaining_samples_ > 0 || playing_;
+  return remaining_samples_.load(std::memory_order_acquire) > 0 ||
+         playing_.load(std::memory_order_acquire);
 }
 
 int InbandDtmfGenerator::NextToneFrame(int16_t output[kMaxFrameSamples],
@@ -103,7 +103,8 @@ int InbandDtmfGenerator::NextToneFrame(int16_t output[kMaxFrameSamples],
     return -1;
   const int length = frame_length_samples_;
   GenerateSignal(output, length);
-  remaining_samples_ -= length;
+  remaining_samples_.store(remaining_samples_.load(std::memory_order_relaxed) - length,
+                           std::memory_order_release);
   output_samples = static_cast<uint16_t>(length);
   delay_since_last_tone_ms_ = 0;
   return 0;

@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "webrtc/base/criticalsection.h"
 
 namespace webrtc {
@@ -31,6 +33,7 @@ class InbandDtmfGenerator {
   int SetSampleRate(uint16_t frequency);
   int GetSampleRate(uint16_t& frequency);
 
+  // Takes no lock: the capture thread asks every 10 ms.
   bool IsPlayingTone();
   // One 10 ms frame of the tone into |output| (room for kMaxFrameSamples);
   // |output_samples| gets the frame length. -1 when the rate is none of the
@@ -51,12 +54,13 @@ class InbandDtmfGenerator {
   const int32_t id_;
   uint16_t sample_rate_hz_;
   int16_t frame_length_samples_;
-  int32_t remaining_samples_;
+  // Written under |lock_|, read without it by IsPlayingTone.
+  std::atomic<int32_t> remaining_samples_;
   int16_t event_code_;
   int16_t attenuation_db_;
   int32_t length_ms_;
   bool reinit_;
-  bool playing_;
+  std::atomic<bool> playing_;
   int16_t old_output_low_[2];
   int16_t old_output_high_[2];
   int32_t delay_since_last_tone_ms_;

@@ -22,6 +22,7 @@ int InbandDtmfQueue::QueueTone(uint8_t event,
   length_buffer_[next_empty_index_] = length_ms;
   attenuation_buffer_[next_empty_index_] = attenuation_db;
   ++next_empty_index_;
+  queued_.store(next_empty_index_, std::memory_order_release);
   return 0;
 }
 
@@ -38,17 +39,18 @@ int16_t InbandDtmfQueue::TakeTone(uint16_t& length_ms, uint8_t& attenuation_db) 
   memmove(&attenuation_buffer_[0], &attenuation_buffer_[1],
           rest * sizeof(attenuation_buffer_[0]));
   --next_empty_index_;
+  queued_.store(next_empty_index_, std::memory_order_release);
   return event;
 }
 
 bool InbandDtmfQueue::HasQueuedTone() {
-  rtc::CritScope lock(&lock_);
-  return next_empty_index_ > 0;
+  return queued_.load(std::memory_order_acquire) > 0;
 }
 
 void InbandDtmfQueue::DropQueuedTones() {
   rtc::CritScope lock(&lock_);
   next_empty_index_ = 0;
+  queued_.store(0, std::memory_order_release);
 }
 
 }  // namespace webrtc

@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "webrtc/base/criticalsection.h"
 
 namespace webrtc {
@@ -21,6 +23,7 @@ class InbandDtmfQueue {
   int QueueTone(uint8_t event, uint16_t length_ms, uint8_t attenuation_db);
   // The first tone's event, -1 when there is none.
   int16_t TakeTone(uint16_t& length_ms, uint8_t& attenuation_db);
+  // Takes no lock: the capture thread asks every 10 ms.
   bool HasQueuedTone();
   void DropQueuedTones();
 
@@ -28,6 +31,8 @@ class InbandDtmfQueue {
   const int32_t id_;
   rtc::CriticalSection lock_;
   uint8_t next_empty_index_;
+  // |next_empty_index_| for HasQueuedTone, stored under |lock_|.
+  std::atomic<int> queued_{0};
   uint8_t event_buffer_[kMaxQueueSize];
   uint16_t length_buffer_[kMaxQueueSize];
   uint8_t attenuation_buffer_[kMaxQueueSize];

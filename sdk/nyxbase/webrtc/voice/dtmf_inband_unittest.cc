@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -253,6 +255,43 @@ TEST(InbandDtmfQueueTest, HoldsTwentyTonesInOrder) {
   queue.DropQueuedTones();
   EXPECT_FALSE(queue.HasQueuedTone());
   EXPECT_EQ(-1, queue.TakeTone(length, attenuation));
+}
+
+// An API thread queues tones while the capture thread, asking without the
+// lock whether one waits, takes them: every tone arrives once, in order.
+TEST(InbandDtmfQueueThreadsTest, TonesQueuedWhileTheCaptureThreadTakesThemArriveInOrder) {
+  InbandDtmfQueue queue(1);
+  const int kTones = 3000;
+  std::atomic<bool> queued_all{false};
+  std::thread api([&] {
+    for (int i = 0; i < kTones;) {
+      if (queue.QueueTone(static_cast<uint8_t>(i % 16), static_cast<uint16_t>(i), 0) == 0)
+        ++i;
+      else
+        std::this_thread::yield();  // full: the capture thread drains it
+    }
+    queued_all = true;
+  });
+  int taken = 0;
+  int out_of_order = 0;
+  while (taken < kTones) {
+    if (!queue.HasQueuedTone()) {
+      // The flag may lag a tone behind, never run ahead of the queue.
+      std::this_thread::yield();
+      continue;
+    }
+    uint16_t length = 0;
+    uint8_t attenuation = 0;
+    const int16_t event = queue.TakeTone(length, attenuation);
+    ASSERT_GE(event, 0) << "a tone was announced but none was there";
+    if (length != taken || event != taken % 16)
+      ++out_of_order;
+    ++taken;
+  }
+  api.join();
+  EXPECT_TRUE(queued_all.load());
+  EXPECT_EQ(0, out_of_order);
+  EXPECT_FALSE(queue.HasQueuedTone());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "webrtc/common_audio/signal_processing/include/signal_processing_library.h"
 
 #include <math.h>
+#include <stdlib.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -15,6 +18,39 @@ std::vector<int16_t> Noise(size_t n, int amplitude, unsigned seed) {
     s = static_cast<int16_t>(static_cast<int>((seed >> 16) % (2 * amplitude + 1)) - amplitude);
   }
   return out;
+}
+
+// The magnitude of -32768 is clipped to 32767; the vector part and the
+// tail both count, wherever the extreme sits.
+TEST(SplTest, MaxAbsValueW16FindsTheLargestMagnitudeAnywhere) {
+  struct Case {
+    size_t length;
+    size_t at;
+    int16_t value;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},           {1, 0, -5, 5},         {7, 6, 123, 123},
+      {8, 0, -32768, 32767},  {8, 7, -32767, 32767}, {9, 8, -900, 900},
+      {16, 3, 32767, 32767},  {23, 17, -2, 2},       {256, 255, -1000, 1000},
+      {256, 0, 1000, 1000},   {257, 256, -3000, 3000},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> v(c.length + 1, 0);
+    for (size_t i = 0; i < c.length; ++i)
+      v[i] = static_cast<int16_t>((i % 3) - 1);
+    if (c.length > 0)
+      v[c.at] = c.value;
+    // Past the end: must not count.
+    v[c.length] = -32768;
+    EXPECT_EQ(c.expected, WebRtcSpl_MaxAbsValueW16(v.data(), c.length))
+        << c.length << " " << c.at;
+  }
+  const std::vector<int16_t> noise = Noise(333, 20000, 5);
+  int expected = 0;
+  for (int16_t s : noise)
+    expected = std::max(expected, abs(static_cast<int>(s)));
+  EXPECT_EQ(expected, WebRtcSpl_MaxAbsValueW16(noise.data(), noise.size()));
 }
 
 TEST(SplTest, BasicsAgainstDefinitions) {

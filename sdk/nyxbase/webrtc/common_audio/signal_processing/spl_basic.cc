@@ -1,7 +1,13 @@
 #include "webrtc/common_audio/signal_processing/include/signal_processing_library.h"
 
 #include <math.h>
+
+#include <algorithm>
 #include <stdlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void WebRtcSpl_Init() {}
 
@@ -36,7 +42,29 @@ int16_t WebRtcSpl_GetSizeInBits(uint32_t value) {
 
 int16_t WebRtcSpl_MaxAbsValueW16(const int16_t* vector, size_t length) {
   int max = 0;
-  for (size_t i = 0; i < length; ++i) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // The largest and the smallest value, eight lanes at a time; the larger
+  // magnitude of the two is the answer.
+  if (length >= 8) {
+    __m128i highest = _mm_setzero_si128();
+    __m128i lowest = _mm_setzero_si128();
+    for (; i + 8 <= length; i += 8) {
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(vector + i));
+      highest = _mm_max_epi16(highest, v);
+      lowest = _mm_min_epi16(lowest, v);
+    }
+    int16_t high_lanes[8], low_lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high_lanes), highest);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low_lanes), lowest);
+    for (int lane = 0; lane < 8; ++lane) {
+      max = std::max(max, static_cast<int>(high_lanes[lane]));
+      max = std::max(max, -static_cast<int>(low_lanes[lane]));
+    }
+  }
+#endif
+  for (; i < length; ++i) {
     const int a = abs(static_cast<int>(vector[i]));
     if (a > max)
       max = a;

@@ -65,7 +65,9 @@ size_t WebRtcSpl_MaxAbsIndexW16(const int16_t* vector, size_t length) {
   return index;
 }
 
-void WebRtcSpl_CrossCorrelation(int32_t* cross_correlation,
+namespace {
+
+void CrossCorrelationPerProduct(int32_t* cross_correlation,
                                 const int16_t* seq1,
                                 const int16_t* seq2,
                                 size_t dim_seq,
@@ -108,6 +110,101 @@ void WebRtcSpl_CrossCorrelation(int32_t* cross_correlation,
       sum0 += (static_cast<int32_t>(seq1[j]) * s2[j]) >> right_shifts;
     cross_correlation[i] = SatW64ToW32(sum0 + sum1 + sum2 + sum3);
   }
+}
+
+#if defined(__SSE2__)
+// The sum of the shifted products from the sum of the products: each
+// product p gives floor(p / 2^s) = (p - (p mod 2^s)) / 2^s, and p mod 2^s is
+// the low s bits of the product's low half, so the shift is taken once on
+// the whole sum and only the low bits take a second sum. The products go
+// in pairs (one multiply-add) of seq1 with the low and the high byte of
+// seq2 apart, y = 256 * (y >> 8) + (y & 255): each such pair stays below
+// 2^24, so 32-bit lanes add up a block of steps without overflow and are
+// carried into 64 bits once a block. Shifts up to 15 (the low bits are then
+// within the low half); the low bits add less than 2^16 a lane and step.
+constexpr int kMaxSplitShift = 15;
+constexpr size_t kBlockSteps = 64;
+
+int64_t LaneSum(__m128i lanes) {
+  int32_t values[4];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(values), lanes);
+  return static_cast<int64_t>(values[0]) + values[1] + values[2] + values[3];
+}
+
+template <bool kShifted>
+void CrossCorrelationBySplit(int32_t* cross_correlation, const int16_t* seq1,
+                             const int16_t* seq2, size_t dim_seq,
+                             size_t dim_cross_correlation, int right_shifts,
+                             int step_seq2) {
+  const size_t vector_length = dim_seq & ~size_t{7};
+  const __m128i byte_mask = _mm_set1_epi16(0xFF);
+  const __m128i ones = _mm_set1_epi16(1);
+  const __m128i low_mask =
+      _mm_set1_epi16(static_cast<int16_t>((1 << right_shifts) - 1));
+  for (size_t i = 0; i < dim_cross_correlation; ++i) {
+    const int16_t* s2 = seq2 + static_cast<ptrdiff_t>(i) * step_seq2;
+    int64_t low_byte_sum = 0, high_byte_sum = 0, low_bits_sum = 0;
+    size_t j = 0;
+    while (j < vector_length) {
+      const size_t block_end =
+          vector_length - j > 8 * kBlockSteps ? j + 8 * kBlockSteps
+                                              : vector_length;
+      __m128i low_bytes = _mm_setzero_si128();
+      __m128i high_bytes = _mm_setzero_si128();
+      __m128i low_bits = _mm_setzero_si128();
+      for (; j < block_end; j += 8) {
+        const __m128i x =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq1 + j));
+        const __m128i y =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(s2 + j));
+        low_bytes = _mm_add_epi32(
+            low_bytes, _mm_madd_epi16(x, _mm_and_si128(y, byte_mask)));
+        high_bytes =
+            _mm_add_epi32(high_bytes, _mm_madd_epi16(x, _mm_srai_epi16(y, 8)));
+        if (kShifted) {
+          const __m128i bits = _mm_and_si128(_mm_mullo_epi16(x, y), low_mask);
+          low_bits = _mm_add_epi32(low_bits, _mm_madd_epi16(bits, ones));
+        }
+      }
+      low_byte_sum += LaneSum(low_bytes);
+      high_byte_sum += LaneSum(high_bytes);
+      if (kShifted)
+        low_bits_sum += LaneSum(low_bits);
+    }
+    int64_t sum = low_byte_sum + high_byte_sum * 256;
+    if (kShifted)
+      sum = (sum - low_bits_sum) >> right_shifts;
+    for (; j < dim_seq; ++j)
+      sum += (static_cast<int32_t>(seq1[j]) * s2[j]) >> right_shifts;
+    cross_correlation[i] = SatW64ToW32(sum);
+  }
+}
+#endif
+
+}  // namespace
+
+void WebRtcSpl_CrossCorrelation(int32_t* cross_correlation,
+                                const int16_t* seq1,
+                                const int16_t* seq2,
+                                size_t dim_seq,
+                                size_t dim_cross_correlation,
+                                int right_shifts,
+                                int step_seq2) {
+#if defined(__SSE2__)
+  if (right_shifts == 0) {
+    CrossCorrelationBySplit<false>(cross_correlation, seq1, seq2, dim_seq,
+                                   dim_cross_correlation, 0, step_seq2);
+    return;
+  }
+  if (right_shifts > 0 && right_shifts <= kMaxSplitShift) {
+    CrossCorrelationBySplit<true>(cross_correlation, seq1, seq2, dim_seq,
+                                  dim_cross_correlation, right_shifts,
+                                  step_seq2);
+    return;
+  }
+#endif
+  CrossCorrelationPerProduct(cross_correlation, seq1, seq2, dim_seq,
+                             dim_cross_correlation, right_shifts, step_seq2);
 }
 
 int32_t WebRtcSpl_DotProductWithScale(const int16_t* v1,

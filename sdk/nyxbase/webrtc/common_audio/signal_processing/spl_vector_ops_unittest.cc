@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,59 @@ TEST(SplVectorOpsTest, CrossCorrelationIsExactAtTheExtremes) {
           sum += (static_cast<int32_t>(x[j]) * y[j + i]) >> shift;
         const int64_t expected = sum > 2147483647 ? 2147483647 : sum < -2147483647 - 1 ? -2147483647 - 1 : sum;
         EXPECT_EQ(expected, out[i]) << length << " " << shift << " " << i;
+      }
+    }
+  }
+}
+
+// Every shift, both directions, lengths around the vector widths and far
+// beyond them, on inputs where a pairwise sum or a dropped low bit would
+// show: the squares of -32768 side by side (a pair of them is 2^31), all
+// maxima, alternating signs and noise.
+TEST(SplVectorOpsTest, CrossCorrelationIsExactForEveryShiftAndInput) {
+  const size_t kGuard = 8;
+  struct Input {
+    const char* name;
+    std::vector<int16_t> x, y;
+  };
+  const size_t n = 1100 + 2 * kGuard;
+  std::vector<int16_t> alternating(n);
+  for (size_t i = 0; i < n; ++i)
+    alternating[i] = (i & 1) ? -32768 : 32767;
+  const Input inputs[] = {
+      {"most negative", std::vector<int16_t>(n, -32768),
+       std::vector<int16_t>(n, -32768)},
+      {"most positive", std::vector<int16_t>(n, 32767),
+       std::vector<int16_t>(n, 32767)},
+      {"alternating", alternating, std::vector<int16_t>(n, -32768)},
+      {"noise", Noise(n, 32767, 41), Noise(n, 32767, 42)},
+      {"quiet noise", Noise(n, 300, 43), Noise(n, 300, 44)},
+  };
+  for (const Input& in : inputs) {
+    const int16_t* x = in.x.data() + kGuard;
+    const int16_t* y = in.y.data() + kGuard;
+    for (size_t length : {0u, 5u, 15u, 16u, 17u, 31u, 256u, 1100u}) {
+      for (int shift = 0; shift <= 20; ++shift) {
+        for (int step : {1, -1}) {
+          int32_t out[kGuard + 1];
+          WebRtcSpl_CrossCorrelation(out, x, y, length, kGuard + 1, shift,
+                                     step);
+          for (size_t i = 0; i <= kGuard; ++i) {
+            int64_t sum = 0;
+            for (size_t j = 0; j < length; ++j) {
+              sum += (static_cast<int32_t>(x[j]) *
+                      y[static_cast<ptrdiff_t>(j) +
+                        static_cast<ptrdiff_t>(i) * step]) >>
+                     shift;
+            }
+            const int64_t expected =
+                std::min<int64_t>(std::max<int64_t>(sum, -2147483647 - 1),
+                                  2147483647);
+            ASSERT_EQ(expected, out[i])
+                << in.name << " length " << length << " shift " << shift
+                << " step " << step << " lag " << i;
+          }
+        }
       }
     }
   }

@@ -61,9 +61,12 @@ void BackgroundNoiseModel::Update(const PlayoutBuffer& buffer,
 
     const int32_t peak = WebRtcSpl_MaxAbsValueW16(signal, kVecLen);
     const int corr_shift = std::max(0, kLogVecLen - WebRtcSpl_NormW32(peak * peak));
+    // The energy alone decides most blocks (speech raises the threshold,
+    // silence ends the update): the other lags only when the filter is
+    // fitted.
     int32_t auto_corr[kMaxLpcOrder + 1];
-    WebRtcSpl_CrossCorrelation(auto_corr, signal, signal, kVecLen,
-                               kMaxLpcOrder + 1, corr_shift, -1);
+    WebRtcSpl_CrossCorrelation(auto_corr, signal, signal, kVecLen, 1,
+                               corr_shift, -1);
     const int32_t sample_energy = auto_corr[0] >> (kLogVecLen - corr_shift);
 
     ChannelParameters& p = channels_[c];
@@ -73,6 +76,8 @@ void BackgroundNoiseModel::Update(const PlayoutBuffer& buffer,
     }
     if (auto_corr[0] <= 0)
       return;
+    WebRtcSpl_CrossCorrelation(auto_corr + 1, signal, signal - 1, kVecLen,
+                               kMaxLpcOrder, corr_shift, -1);
     if (sample_energy < p.energy_update_threshold) {
       p.energy_update_threshold = std::max(sample_energy, 1);
       p.low_energy_update_threshold = 0;

@@ -1,9 +1,14 @@
 #include "webrtc/modules/audio_coding/neteq/background_noise_model.h"
 
 #include <math.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "webrtc/common_audio/signal_processing/include/signal_processing_library.h"
 #include "webrtc/modules/audio_coding/neteq/decoded_signal_vad.h"
 #include "webrtc/modules/audio_coding/neteq/playout_buffer.h"
 #include "webrtc/modules/audio_coding/neteq/testing/audio_signals.h"
@@ -56,6 +61,60 @@ TEST(BackgroundNoiseModelTest, LearnsQuietWhiteNoise) {
   model.Reset();
   EXPECT_FALSE(model.Initialized());
   EXPECT_EQ(2500, model.Energy(0));
+}
+
+// The fitted filter is the Levinson-Durbin solution of the last 256
+// samples' autocorrelation, every lag taken with zeros before the block
+// and each product shifted as the block's peak asks: exactly, for quiet
+// coloured noise alone (no shift) and with a spike that asks for a shift,
+// also one at the block's start.
+TEST(BackgroundNoiseModelTest, FitsTheFilterOfTheLastBlockExactly) {
+  struct Case {
+    const char* name;
+    int spike_at;  // -1: none
+    int16_t spike;
+  };
+  const Case cases[] = {
+      {"coloured noise", -1, 0},
+      {"with a spike", 100, 5000},
+      {"with a spike at the start", 2, -7000},
+  };
+  for (const Case& c : cases) {
+    // Smoothed noise: neighbouring samples correlate, so every lag counts.
+    const std::vector<int16_t> white = test::WhiteNoise(256 + 3, 400, 11);
+    std::vector<int16_t> block(256);
+    for (size_t i = 0; i < block.size(); ++i)
+      block[i] = static_cast<int16_t>((white[i] + 2 * white[i + 1] + white[i + 2] +
+                                       white[i + 3]) / 3);
+    if (c.spike_at >= 0)
+      block[c.spike_at] = c.spike;
+
+    int peak = 0;
+    for (int16_t v : block)
+      peak = std::max(peak, abs(static_cast<int>(v)));
+    const int shift = std::max(0, 8 - WebRtcSpl_NormW32(peak * peak));
+    int32_t auto_corr[9];
+    for (int lag = 0; lag <= 8; ++lag) {
+      int64_t sum = 0;
+      for (int j = lag; j < 256; ++j)
+        sum += (static_cast<int32_t>(block[j]) * block[j - lag]) >> shift;
+      auto_corr[lag] = static_cast<int32_t>(sum);
+    }
+    int16_t lpc[9], reflection[8];
+    ASSERT_EQ(1, WebRtcSpl_LevinsonDurbin(auto_corr, lpc, reflection, 8))
+        << c.name;
+
+    BackgroundNoiseModel model(1);
+    DecodedSignalVad vad;
+    PlayoutBuffer buffer(1, 5760);
+    Play(&buffer, block);
+    model.Update(buffer, vad);
+    ASSERT_TRUE(model.Initialized()) << c.name;
+    EXPECT_EQ(std::max(auto_corr[0] >> (8 - shift), 1), model.Energy(0))
+        << c.name;
+    for (int i = 0; i <= 8; ++i)
+      EXPECT_EQ(lpc[i], model.Filter(0)[i]) << c.name << " " << i;
+  }
 }
 
 TEST(BackgroundNoiseModelTest, ATonalSignalIsNotSaved) {

@@ -25,6 +25,9 @@ class RemoteNtpTimeEstimator {
 
   // The capture time in the local NTP clock, or -1 before two reports.
   int64_t Estimate(uint32_t rtp_timestamp);
+  // Whether the reports are there that Estimate needs (without them it
+  // answers -1 for any timestamp).
+  bool CanEstimate() const { return rtcp_list_.size() >= 2; }
 
  private:
   Clock* const clock_;

@@ -44,6 +44,17 @@ struct WebRtcRTPHeader {
         simulcastIdx(0) {
     memset(&type, 0, sizeof(type));
   }
+  // The same with |header| taken over: copied once instead of cleared and
+  // then assigned, for every received packet.
+  explicit WebRtcRTPHeader(const RTPHeader& rtp_header)
+      : header(rtp_header),
+        frameType(kEmptyFrame),
+        ntp_time_ms(0),
+        codec(kVideoCodecUnknown),
+        rotation(0),
+        simulcastIdx(0) {
+    memset(&type, 0, sizeof(type));
+  }
 
   RTPHeader header;
   FrameType frameType;  // kEmptyFrame, kVideoFrameKey or kVideoFrameDelta

@@ -20,6 +20,7 @@ int32_t DtmfQueue::AddDtmf(uint8_t key, uint16_t length_ms, uint8_t level) {
   length_[next_empty_index_] = length_ms;
   level_[next_empty_index_] = level;
   ++next_empty_index_;
+  pending_.store(next_empty_index_, std::memory_order_release);
   return 0;
 }
 
@@ -35,17 +36,18 @@ int8_t DtmfQueue::NextDtmf(uint8_t* key, uint16_t* length_ms, uint8_t* level) {
           (next_empty_index_ - 1) * sizeof(length_[0]));
   memmove(&level_[0], &level_[1], (next_empty_index_ - 1) * sizeof(level_[0]));
   --next_empty_index_;
+  pending_.store(next_empty_index_, std::memory_order_release);
   return 0;
 }
 
 bool DtmfQueue::PendingDtmf() {
-  rtc::CritScope lock(&crit_);
-  return next_empty_index_ > 0;
+  return pending_.load(std::memory_order_acquire) > 0;
 }
 
 void DtmfQueue::ResetDtmf() {
   rtc::CritScope lock(&crit_);
   next_empty_index_ = 0;
+  pending_.store(0, std::memory_order_release);
 }
 
 }  // namespace webrtc

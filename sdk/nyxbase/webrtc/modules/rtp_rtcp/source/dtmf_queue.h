@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include "webrtc/base/criticalsection.h"
 
 namespace webrtc {
@@ -18,12 +20,15 @@ class DtmfQueue {
   int32_t AddDtmf(uint8_t key, uint16_t length_ms, uint8_t level);
   // The oldest event, removed; -1 when none waits.
   int8_t NextDtmf(uint8_t* key, uint16_t* length_ms, uint8_t* level);
+  // Takes no lock: asked for every packet sent.
   bool PendingDtmf();
   void ResetDtmf();
 
  private:
   rtc::CriticalSection crit_;
   uint8_t next_empty_index_;
+  // |next_empty_index_| for PendingDtmf, stored under |crit_|.
+  std::atomic<int> pending_{0};
   uint8_t key_[kMaxQueuedEvents];
   uint16_t length_[kMaxQueuedEvents];
   uint8_t level_[kMaxQueuedEvents];

@@ -57,54 +57,37 @@ StreamStatisticianImpl::StreamStatisticianImpl(
     StreamDataCountersListener* rtp_callback,
     const std::atomic<StreamDataCountersListener*>* rtp_listener)
     : clock_(clock),
-      stream_lock_(CriticalSectionWrapper::CreateCriticalSection()),
+      report_lock_(CriticalSectionWrapper::CreateCriticalSection()),
       incoming_bitrate_(clock, nullptr),
-      ssrc_(0),
       max_reordering_threshold_(kDefaultMaxReorderingThreshold),
-      jitter_q4_(0),
+      order_state_(0),
       cumulative_loss_(0),
-      last_receive_time_ms_(0),
-      last_receive_time_secs_(0),
-      last_receive_time_frac_(0),
-      last_received_timestamp_(0),
-      received_seq_first_(0),
-      received_seq_max_(0),
-      received_seq_wraps_(0),
-      received_packet_overhead_(12),
       last_report_inorder_packets_(0),
       last_report_old_packets_(0),
       last_report_seq_max_(0),
-      order_state_(0),
       rtcp_callback_(rtcp_callback),
       rtp_callback_(rtp_callback),
-      rtp_listener_(rtp_listener) {
-  PublishOrderState();
-}
+      rtp_listener_(rtp_listener) {}
 
 StreamStatisticianImpl::~StreamStatisticianImpl() {}
 
 void StreamStatisticianImpl::IncomingPacket(const RTPHeader& header,
                                             size_t packet_length,
                                             bool retransmitted) {
-  // The counters as this packet left them, reported outside the lock, and
-  // only copied while someone listens.
-  const bool report =
-      !rtp_listener_ || rtp_listener_->load(std::memory_order_acquire);
-  StreamDataCounters counters;
-  UpdateCounters(header, packet_length, retransmitted,
-                 report ? &counters : nullptr);
-  if (report)
+  UpdateCounters(header, packet_length, retransmitted);
+  // The counters are only copied while someone listens.
+  if (!rtp_listener_ || rtp_listener_->load(std::memory_order_acquire)) {
+    const StreamDataCounters counters = packets_.counters;
     rtp_callback_->OnDataCountersUpdated(counters, header.ssrc);
+  }
 }
 
 void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
                                             size_t packet_length,
-                                            bool retransmitted,
-                                            StreamDataCounters* counters) {
-  RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
+                                            bool retransmitted) {
+  PacketState& s = packets_;
   const bool in_order = InOrderPacketInternal(header.sequenceNumber);
-  ssrc_ = header.ssrc;
+  s.ssrc = header.ssrc;
   incoming_bitrate_.Update(packet_length);
 
   RtpPacketCounter packet;
@@ -113,13 +96,13 @@ void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
   packet.padding_bytes = static_cast<size_t>(header.paddingLength);
   const size_t overhead = packet.header_bytes + packet.padding_bytes;
   packet.payload_bytes = packet_length > overhead ? packet_length - overhead : 0;
-  receive_counters_.transmitted.Add(packet);
+  s.counters.transmitted.Add(packet);
   if (!in_order && retransmitted)
-    receive_counters_.retransmitted.Add(packet);
+    s.counters.retransmitted.Add(packet);
 
-  if (receive_counters_.transmitted.packets == 1) {
-    received_seq_first_ = header.sequenceNumber;
-    receive_counters_.first_packet_time_ms = clock_->TimeInMilliseconds();
+  if (s.counters.transmitted.packets == 1) {
+    s.seq_first = header.sequenceNumber;
+    s.counters.first_packet_time_ms = clock_->TimeInMilliseconds();
   }
 
   if (in_order) {
@@ -127,40 +110,37 @@ void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
     clock_->CurrentNtp(receive_time_secs, receive_time_frac);
     // A smaller number in order means the numbers wrapped (or the remote
     // side restarted far behind).
-    if (receive_counters_.transmitted.packets > 1 &&
-        received_seq_max_ > header.sequenceNumber) {
-      received_seq_wraps_++;
+    if (s.counters.transmitted.packets > 1 &&
+        s.seq_max > header.sequenceNumber) {
+      s.seq_wraps++;
     }
-    received_seq_max_ = header.sequenceNumber;
-    if (header.timestamp != last_received_timestamp_ &&
-        receive_counters_.transmitted.packets -
-                receive_counters_.retransmitted.packets >
-            1) {
+    s.seq_max = header.sequenceNumber;
+    if (header.timestamp != s.last_received_timestamp &&
+        s.counters.transmitted.packets - s.counters.retransmitted.packets > 1) {
       UpdateJitter(header, receive_time_secs, receive_time_frac);
     }
-    last_received_timestamp_ = header.timestamp;
-    last_receive_time_secs_ = receive_time_secs;
-    last_receive_time_frac_ = receive_time_frac;
-    last_receive_time_ms_ = clock_->TimeInMilliseconds();
-    PublishOrderState();
+    s.last_received_timestamp = header.timestamp;
+    s.last_receive_time_secs = receive_time_secs;
+    s.last_receive_time_frac = receive_time_frac;
+    s.last_receive_time_ms = clock_->TimeInMilliseconds();
   }
-  received_packet_overhead_ =
-      (15 * received_packet_overhead_ + static_cast<uint32_t>(overhead)) / 16;
-  if (counters)
-    *counters = receive_counters_;
+  s.packet_overhead =
+      (15 * s.packet_overhead + static_cast<uint32_t>(overhead)) / 16;
+  Publish(in_order);
 }
 
 void StreamStatisticianImpl::UpdateJitter(const RTPHeader& header,
                                           uint32_t receive_time_secs,
                                           uint32_t receive_time_frac) {
+  PacketState& s = packets_;
   const uint32_t freq = static_cast<uint32_t>(header.payload_type_frequency);
   const uint32_t receive_time_rtp =
       ConvertNtpTimeToRtp(receive_time_secs, receive_time_frac, freq);
   const uint32_t last_receive_time_rtp = ConvertNtpTimeToRtp(
-      last_receive_time_secs_, last_receive_time_frac_, freq);
+      s.last_receive_time_secs, s.last_receive_time_frac, freq);
   int32_t time_diff_samples = static_cast<int32_t>(
       (receive_time_rtp - last_receive_time_rtp) -
-      (header.timestamp - last_received_timestamp_));
+      (header.timestamp - s.last_received_timestamp));
   // abs of INT32_MIN is out of range; such a step is far past the gate.
   const uint32_t abs_diff =
       time_diff_samples < 0
@@ -168,102 +148,138 @@ void StreamStatisticianImpl::UpdateJitter(const RTPHeader& header,
           : static_cast<uint32_t>(time_diff_samples);
   if (abs_diff < kMaxJitterStepSamples) {
     const int32_t jitter_diff_q4 =
-        static_cast<int32_t>(abs_diff << 4) - jitter_q4_;
-    jitter_q4_ += ((jitter_diff_q4 + 8) >> 4);
+        static_cast<int32_t>(abs_diff << 4) - s.jitter_q4;
+    s.jitter_q4 += ((jitter_diff_q4 + 8) >> 4);
   }
 }
 
-void StreamStatisticianImpl::NotifyRtpCallback() {
-  StreamDataCounters data;
-  uint32_t ssrc;
-  {
-    RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
-    data = receive_counters_;
-    ssrc = ssrc_;
-  }
-  rtp_callback_->OnDataCountersUpdated(data, ssrc);
+namespace {
+
+template <typename Counter>
+void PutCounter(Counter& to, const RtpPacketCounter& from) {
+  SeqLock::Put(to.header_bytes, from.header_bytes);
+  SeqLock::Put(to.payload_bytes, from.payload_bytes);
+  SeqLock::Put(to.padding_bytes, from.padding_bytes);
+  SeqLock::Put(to.packets, from.packets);
 }
 
-void StreamStatisticianImpl::NotifyRtcpCallback() {
-  RtcpStreamStats data;
-  uint32_t ssrc;
-  {
-    RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
-    data = last_reported_statistics_;
-    ssrc = ssrc_;
+template <typename Counter>
+RtpPacketCounter GetCounter(const Counter& from) {
+  RtpPacketCounter to;
+  to.header_bytes = SeqLock::Get(from.header_bytes);
+  to.payload_bytes = SeqLock::Get(from.payload_bytes);
+  to.padding_bytes = SeqLock::Get(from.padding_bytes);
+  to.packets = SeqLock::Get(from.packets);
+  return to;
+}
+
+}  // namespace
+
+void StreamStatisticianImpl::Publish(bool order_changed) {
+  const PacketState& s = packets_;
+  PublishedState& p = published_;
+  p.lock.BeginWrite();
+  SeqLock::Put(p.first_packet_time_ms, s.counters.first_packet_time_ms);
+  PutCounter(p.transmitted, s.counters.transmitted);
+  PutCounter(p.retransmitted, s.counters.retransmitted);
+  PutCounter(p.fec, s.counters.fec);
+  SeqLock::Put(p.last_receive_time_ms, s.last_receive_time_ms);
+  SeqLock::Put(p.last_receive_time_secs, s.last_receive_time_secs);
+  SeqLock::Put(p.last_receive_time_frac, s.last_receive_time_frac);
+  SeqLock::Put(p.last_received_timestamp, s.last_received_timestamp);
+  SeqLock::Put(p.jitter_q4, s.jitter_q4);
+  SeqLock::Put(p.ssrc, s.ssrc);
+  SeqLock::Put(p.seq_first, s.seq_first);
+  SeqLock::Put(p.seq_max, s.seq_max);
+  SeqLock::Put(p.seq_wraps, s.seq_wraps);
+  p.lock.EndWrite();
+  if (order_changed) {
+    const uint64_t state =
+        (s.last_receive_time_ms != 0 ? uint64_t{1} << 63 : 0) | s.seq_max;
+    order_state_.store(state, std::memory_order_release);
   }
-  rtcp_callback_->OnStatisticsUpdated(data, ssrc);
+}
+
+StreamStatisticianImpl::PacketState StreamStatisticianImpl::Published()
+    const {
+  const PublishedState& p = published_;
+  PacketState s;
+  uint32_t count;
+  do {
+    count = p.lock.BeginRead();
+    s.counters.first_packet_time_ms = SeqLock::Get(p.first_packet_time_ms);
+    s.counters.transmitted = GetCounter(p.transmitted);
+    s.counters.retransmitted = GetCounter(p.retransmitted);
+    s.counters.fec = GetCounter(p.fec);
+    s.last_receive_time_ms = SeqLock::Get(p.last_receive_time_ms);
+    s.last_receive_time_secs = SeqLock::Get(p.last_receive_time_secs);
+    s.last_receive_time_frac = SeqLock::Get(p.last_receive_time_frac);
+    s.last_received_timestamp = SeqLock::Get(p.last_received_timestamp);
+    s.jitter_q4 = SeqLock::Get(p.jitter_q4);
+    s.ssrc = SeqLock::Get(p.ssrc);
+    s.seq_first = SeqLock::Get(p.seq_first);
+    s.seq_max = SeqLock::Get(p.seq_max);
+    s.seq_wraps = SeqLock::Get(p.seq_wraps);
+  } while (p.lock.Changed(count));
+  return s;
 }
 
 void StreamStatisticianImpl::FecPacketReceived(const RTPHeader& header,
                                                size_t packet_length) {
-  {
-    RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
-    RtpPacketCounter packet;
-    packet.packets = 1;
-    packet.header_bytes = static_cast<size_t>(header.headerLength);
-    packet.padding_bytes = static_cast<size_t>(header.paddingLength);
-    const size_t overhead = packet.header_bytes + packet.padding_bytes;
-    packet.payload_bytes =
-        packet_length > overhead ? packet_length - overhead : 0;
-    receive_counters_.fec.Add(packet);
-  }
-  NotifyRtpCallback();
+  RtpPacketCounter packet;
+  packet.packets = 1;
+  packet.header_bytes = static_cast<size_t>(header.headerLength);
+  packet.padding_bytes = static_cast<size_t>(header.paddingLength);
+  const size_t overhead = packet.header_bytes + packet.padding_bytes;
+  packet.payload_bytes = packet_length > overhead ? packet_length - overhead : 0;
+  packets_.counters.fec.Add(packet);
+  Publish(false);
+  const StreamDataCounters counters = packets_.counters;
+  rtp_callback_->OnDataCountersUpdated(counters, packets_.ssrc);
 }
 
 void StreamStatisticianImpl::SetMaxReorderingThreshold(
     int max_reordering_threshold) {
-  RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
-  max_reordering_threshold_ = max_reordering_threshold;
-  PublishOrderState();
-}
-
-void StreamStatisticianImpl::PublishOrderState() {
-  const uint64_t state =
-      (last_receive_time_ms_ != 0 ? uint64_t{1} << 63 : 0) |
-      (static_cast<uint64_t>(static_cast<uint32_t>(max_reordering_threshold_))
-       << 16) |
-      received_seq_max_;
-  order_state_.store(state, std::memory_order_release);
+  max_reordering_threshold_.store(max_reordering_threshold,
+                                  std::memory_order_relaxed);
 }
 
 bool StreamStatisticianImpl::GetStatistics(RtcpStreamStats* statistics,
                                            bool reset) {
+  RtcpStreamStats report;
+  uint32_t ssrc = 0;
   {
-    RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
-    if (received_seq_first_ == 0 &&
-        receive_counters_.transmitted.payload_bytes == 0) {
+    RankedCriticalSectionScoped cs(report_lock_.get(),
+                                   LockRank::kStreamStatistician);
+    const PacketState s = Published();
+    if (s.seq_first == 0 && s.counters.transmitted.payload_bytes == 0)
       return false;
-    }
     if (!reset) {
       if (last_report_inorder_packets_ == 0)
         return false;
       *statistics = last_reported_statistics_;
       return true;
     }
-    *statistics = CalculateRtcpStatistics();
+    report = CalculateRtcpStatistics(s);
+    ssrc = s.ssrc;
   }
-  NotifyRtcpCallback();
+  *statistics = report;
+  rtcp_callback_->OnStatisticsUpdated(report, ssrc);
   return true;
 }
 
-RtcpStreamStats StreamStatisticianImpl::CalculateRtcpStatistics() {
+RtcpStreamStats StreamStatisticianImpl::CalculateRtcpStatistics(
+    const PacketState& s) {
   // The first report treats the packet before the first one as reported.
   if (last_report_inorder_packets_ == 0)
-    last_report_seq_max_ = static_cast<uint16_t>(received_seq_first_ - 1);
+    last_report_seq_max_ = static_cast<uint16_t>(s.seq_first - 1);
 
   uint16_t exp_since_last = 0;
-  if (last_report_seq_max_ <= received_seq_max_)
-    exp_since_last = static_cast<uint16_t>(received_seq_max_ -
-                                           last_report_seq_max_);
+  if (last_report_seq_max_ <= s.seq_max)
+    exp_since_last = static_cast<uint16_t>(s.seq_max - last_report_seq_max_);
 
   // Retransmissions received since the last report count as received.
-  const uint32_t rec_since_last = receive_counters_.transmitted.packets -
+  const uint32_t rec_since_last = s.counters.transmitted.packets -
                                   last_report_old_packets_ -
                                   last_report_inorder_packets_;
   uint32_t missing = 0;
@@ -279,32 +295,29 @@ RtcpStreamStats StreamStatisticianImpl::CalculateRtcpStatistics() {
   stats.fraction_lost = local_fraction_lost;
   stats.cumulative_lost = cumulative_loss_;
   stats.extended_max_sequence_number =
-      (static_cast<uint32_t>(received_seq_wraps_) << 16) + received_seq_max_;
-  stats.jitter = static_cast<uint32_t>(jitter_q4_ >> 4);
+      (static_cast<uint32_t>(s.seq_wraps) << 16) + s.seq_max;
+  stats.jitter = static_cast<uint32_t>(s.jitter_q4 >> 4);
   last_reported_statistics_ = stats;
 
-  last_report_inorder_packets_ = receive_counters_.transmitted.packets -
-                                 receive_counters_.retransmitted.packets;
-  last_report_old_packets_ = receive_counters_.retransmitted.packets;
-  last_report_seq_max_ = received_seq_max_;
+  last_report_inorder_packets_ = s.counters.transmitted.packets -
+                                 s.counters.retransmitted.packets;
+  last_report_old_packets_ = s.counters.retransmitted.packets;
+  last_report_seq_max_ = s.seq_max;
   return stats;
 }
 
 void StreamStatisticianImpl::GetDataCounters(
     size_t* bytes_received, uint32_t* packets_received) const {
-  RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
+  const PacketState s = Published();
   if (bytes_received)
-    *bytes_received = receive_counters_.transmitted.TotalBytes();
+    *bytes_received = s.counters.transmitted.TotalBytes();
   if (packets_received)
-    *packets_received = receive_counters_.transmitted.packets;
+    *packets_received = s.counters.transmitted.packets;
 }
 
 void StreamStatisticianImpl::GetReceiveStreamDataCounters(
     StreamDataCounters* data_counters) const {
-  RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
-  *data_counters = receive_counters_;
+  *data_counters = Published().counters;
 }
 
 uint32_t StreamStatisticianImpl::BitrateReceived() const {
@@ -312,40 +325,39 @@ uint32_t StreamStatisticianImpl::BitrateReceived() const {
 }
 
 void StreamStatisticianImpl::ProcessBitrate() {
-  RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
+  // The meter counts packets without a lock and guards its rates itself.
   incoming_bitrate_.Process();
 }
 
 void StreamStatisticianImpl::LastReceiveTimeNtp(uint32_t* secs,
                                                 uint32_t* frac) const {
-  RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
-  *secs = last_receive_time_secs_;
-  *frac = last_receive_time_frac_;
+  const PacketState s = Published();
+  *secs = s.last_receive_time_secs;
+  *frac = s.last_receive_time_frac;
 }
 
 bool StreamStatisticianImpl::IsRetransmitOfOldPacket(const RTPHeader& header,
                                                      int64_t min_rtt) const {
-  RankedCriticalSectionScoped cs(stream_lock_.get(),
-                                 LockRank::kStreamStatistician);
-  if (InOrderPacketInternal(header.sequenceNumber))
+  const PacketState s = Published();
+  if (InOrder(header.sequenceNumber, s.last_receive_time_ms != 0, s.seq_max,
+              max_reordering_threshold_.load(std::memory_order_relaxed))) {
     return false;
+  }
   const int frequency_khz = header.payload_type_frequency / 1000;
   // Without a clock rate the timestamps say nothing about time.
   if (frequency_khz <= 0)
     return false;
   const int64_t time_diff_ms =
-      clock_->TimeInMilliseconds() - last_receive_time_ms_;
+      clock_->TimeInMilliseconds() - s.last_receive_time_ms;
   // Wrap-aware: a packet from just before the timestamp wrap is behind one
   // from just after it.
   const int64_t timestamp_diff =
-      static_cast<int32_t>(header.timestamp - last_received_timestamp_);
+      static_cast<int32_t>(header.timestamp - s.last_received_timestamp);
   const int64_t rtp_time_stamp_diff_ms = timestamp_diff / frequency_khz;
   int64_t max_delay_ms = 0;
   if (min_rtt == 0) {
     // Jitter standard deviation in samples.
-    const float jitter_std = sqrtf(static_cast<float>(jitter_q4_ >> 4));
+    const float jitter_std = sqrtf(static_cast<float>(s.jitter_q4 >> 4));
     // 2 times the standard deviation => 95% confidence, in ms.
     max_delay_ms = static_cast<int64_t>((2 * jitter_std) / frequency_khz);
     if (max_delay_ms == 0)
@@ -360,13 +372,14 @@ bool StreamStatisticianImpl::IsPacketInOrder(uint16_t sequence_number) const {
   const uint64_t state = order_state_.load(std::memory_order_acquire);
   return InOrder(sequence_number, (state >> 63) != 0,
                  static_cast<uint16_t>(state),
-                 static_cast<int>(static_cast<uint32_t>(state >> 16)));
+                 max_reordering_threshold_.load(std::memory_order_relaxed));
 }
 
 bool StreamStatisticianImpl::InOrderPacketInternal(
     uint16_t sequence_number) const {
-  return InOrder(sequence_number, last_receive_time_ms_ != 0,
-                 received_seq_max_, max_reordering_threshold_);
+  return InOrder(sequence_number, packets_.last_receive_time_ms != 0,
+                 packets_.seq_max,
+                 max_reordering_threshold_.load(std::memory_order_relaxed));
 }
 
 ReceiveStatistics* ReceiveStatistics::Create(Clock* clock) {

@@ -6,6 +6,7 @@
 
 #include "webrtc/modules/rtp_rtcp/include/receive_statistics.h"
 #include "webrtc/modules/rtp_rtcp/source/bitrate_meter.h"
+#include "webrtc/modules/rtp_rtcp/source/seq_lock.h"
 #include "webrtc/system_wrappers/include/critical_section_wrapper.h"
 
 namespace webrtc {
@@ -40,49 +41,82 @@ class StreamStatisticianImpl : public StreamStatistician {
   void ProcessBitrate();
 
  private:
+  // What the packets left behind: written by the receiving thread alone,
+  // which keeps the working copy and publishes it after each packet.
+  struct PacketState {
+    StreamDataCounters counters;
+    int64_t last_receive_time_ms = 0;
+    uint32_t last_receive_time_secs = 0;
+    uint32_t last_receive_time_frac = 0;
+    uint32_t last_received_timestamp = 0;
+    // Q4: 16 times the RFC 3550 jitter.
+    int32_t jitter_q4 = 0;
+    uint32_t ssrc = 0;
+    uint32_t packet_overhead = 12;
+    uint16_t seq_first = 0;
+    uint16_t seq_max = 0;
+    uint16_t seq_wraps = 0;
+  };
+
   bool InOrderPacketInternal(uint16_t sequence_number) const;
-  // Stores what the order of a packet depends on into |order_state_|;
-  // called under |stream_lock_| after each change of it.
-  void PublishOrderState();
-  RtcpStreamStats CalculateRtcpStatistics();
+  RtcpStreamStats CalculateRtcpStatistics(const PacketState& packets);
   void UpdateJitter(const RTPHeader& header, uint32_t receive_time_secs,
                     uint32_t receive_time_frac);
   void UpdateCounters(const RTPHeader& rtp_header, size_t packet_length,
-                      bool retransmitted, StreamDataCounters* counters);
-  void NotifyRtpCallback();
-  void NotifyRtcpCallback();
+                      bool retransmitted);
+  // Makes |packets_| what readers see, and the order state with it.
+  void Publish(bool order_changed);
+  // What was published last, whole.
+  PacketState Published() const;
+
+  // |packets_| as readers see it. Field by field, each load as wide as the
+  // store before it: a wider copy of values just written waits for them.
+  struct AtomicPacketCounter {
+    std::atomic<size_t> header_bytes{0};
+    std::atomic<size_t> payload_bytes{0};
+    std::atomic<size_t> padding_bytes{0};
+    std::atomic<uint32_t> packets{0};
+  };
+  struct PublishedState {
+    SeqLock lock;
+    std::atomic<int64_t> first_packet_time_ms{-1};
+    AtomicPacketCounter transmitted;
+    AtomicPacketCounter retransmitted;
+    AtomicPacketCounter fec;
+    std::atomic<int64_t> last_receive_time_ms{0};
+    std::atomic<uint32_t> last_receive_time_secs{0};
+    std::atomic<uint32_t> last_receive_time_frac{0};
+    std::atomic<uint32_t> last_received_timestamp{0};
+    std::atomic<int32_t> jitter_q4{0};
+    std::atomic<uint32_t> ssrc{0};
+    std::atomic<uint16_t> seq_first{0};
+    std::atomic<uint16_t> seq_max{0};
+    std::atomic<uint16_t> seq_wraps{0};
+  };
 
   Clock* const clock_;
-  const std::unique_ptr<CriticalSectionWrapper> stream_lock_;
+  // Taken by the readers that make reports, never by a packet.
+  const std::unique_ptr<CriticalSectionWrapper> report_lock_;
   BitrateMeter incoming_bitrate_;
-  uint32_t ssrc_;
-  int max_reordering_threshold_;
+  std::atomic<int> max_reordering_threshold_;
 
-  // Q4: 16 times the RFC 3550 jitter.
-  int32_t jitter_q4_;
+  // IncomingPacket and FecPacketReceived come from one thread at a time
+  // (the receive path); only they touch |packets_|. Every other reader
+  // takes |published_|.
+  PacketState packets_;
+  PublishedState published_;
+
+  // The highest sequence number (bits 0..15) and whether a packet came in
+  // order yet (bit 63), so that asking a packet's order before counting it
+  // costs one load.
+  std::atomic<uint64_t> order_state_;
+
+  // Under |report_lock_|.
   uint32_t cumulative_loss_;
-
-  int64_t last_receive_time_ms_;
-  uint32_t last_receive_time_secs_;
-  uint32_t last_receive_time_frac_;
-  uint32_t last_received_timestamp_;
-  uint16_t received_seq_first_;
-  uint16_t received_seq_max_;
-  uint16_t received_seq_wraps_;
-
-  uint32_t received_packet_overhead_;
-  StreamDataCounters receive_counters_;
-
   uint32_t last_report_inorder_packets_;
   uint32_t last_report_old_packets_;
   uint16_t last_report_seq_max_;
   RtcpStreamStats last_reported_statistics_;
-
-  // The highest sequence number (bits 0..15), the reordering threshold
-  // (bits 16..47) and whether a packet came in order yet (bit 63): written
-  // under |stream_lock_|, read without it, so that asking a packet's order
-  // before counting it takes no lock.
-  std::atomic<uint64_t> order_state_;
 
   RtcpStatsListener* const rtcp_callback_;
   StreamDataCountersListener* const rtp_callback_;

@@ -59,11 +59,14 @@ class RemoteNtpTimeEstimatorTest : public ::testing::Test {
 };
 
 TEST_F(RemoteNtpTimeEstimatorTest, NoEstimateBeforeTwoReports) {
+  EXPECT_FALSE(estimator_.CanEstimate());
   EXPECT_EQ(-1, estimator_.Estimate(0));
   ASSERT_TRUE(SendSr(&estimator_));
+  EXPECT_FALSE(estimator_.CanEstimate());
   EXPECT_EQ(-1, estimator_.Estimate(RtpAt(kStartMs)));
   clock_.AdvanceTimeMilliseconds(950);
   ASSERT_TRUE(SendSr(&estimator_));
+  EXPECT_TRUE(estimator_.CanEstimate());
   // A frame captured now (by both clocks: they share NTP) is estimated at
   // our current NTP time.
   const int64_t now_ms = clock_.TimeInMilliseconds();
@@ -77,6 +80,7 @@ TEST_F(RemoteNtpTimeEstimatorTest, RepeatedReportIsTakenOnce) {
   EXPECT_TRUE(estimator_.UpdateRtcpTimestamp(0, secs, frac, 0));
   EXPECT_TRUE(estimator_.UpdateRtcpTimestamp(0, secs, frac, 0));
   // Still one report: a repeat does not count as the second.
+  EXPECT_FALSE(estimator_.CanEstimate());
   EXPECT_EQ(-1, estimator_.Estimate(0));
   EXPECT_FALSE(estimator_.UpdateRtcpTimestamp(0, 0, 0, 0));
 }

@@ -206,11 +206,12 @@ void RTCPSender::SetStartTimestamp(uint32_t start_timestamp) {
 
 void RTCPSender::SetLastRtpTime(uint32_t rtp_timestamp,
                                 int64_t capture_time_ms) {
-  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
-                                   LockRank::kRtcpSender);
-  last_rtp_timestamp_ = rtp_timestamp;
-  last_frame_capture_time_ms_ =
+  const int64_t capture_ms =
       capture_time_ms < 0 ? clock_->TimeInMilliseconds() : capture_time_ms;
+  last_rtp_lock_.BeginWrite();
+  SeqLock::Put(last_rtp_timestamp_, rtp_timestamp);
+  SeqLock::Put(last_frame_capture_time_ms_, capture_ms);
+  last_rtp_lock_.EndWrite();
 }
 
 void RTCPSender::SetSSRC(uint32_t ssrc) {
@@ -324,19 +325,18 @@ bool RTCPSender::RtcpXrReceiverReferenceTime() const {
 }
 
 bool RTCPSender::TimeToSendRTCPReport(bool send_keyframe_before_rtp) const {
-  RankedCriticalSectionScoped lock(critical_section_rtcp_sender_.get(),
-                                   LockRank::kRtcpSender);
-  if (method_ == kRtcpModeOff)
+  if (method_.load(std::memory_order_relaxed) == kRtcpModeOff)
     return false;
   int64_t now = clock_->TimeInMilliseconds();
   if (!audio_ && send_keyframe_before_rtp) {
     // The key frame is about to go out: report just before it.
     now += 100;
   }
-  if (now >= next_time_to_send_rtcp_)
+  const int64_t next = next_time_to_send_rtcp_.load(std::memory_order_relaxed);
+  if (now >= next)
     return true;
   // Margin for a 32-bit clock about to wrap.
-  return now < 0xFFFF && next_time_to_send_rtcp_ > 0xFFFF0000LL;
+  return now < 0xFFFF && next > 0xFFFF0000LL;
 }
 
 int64_t RTCPSender::NextReportTimeMs() const {
@@ -640,10 +640,18 @@ RtcpBuildResult RTCPSender::BuildSR(BuildContext* ctx) {
   last_send_report_[0] = MidNtp(ctx->ntp_sec, ctx->ntp_frac);
 
   // The RTP time of this moment, extrapolated from the last frame sent.
+  uint32_t last_rtp_timestamp;
+  int64_t last_frame_capture_time_ms;
+  uint32_t count;
+  do {
+    count = last_rtp_lock_.BeginRead();
+    last_rtp_timestamp = SeqLock::Get(last_rtp_timestamp_);
+    last_frame_capture_time_ms = SeqLock::Get(last_frame_capture_time_ms_);
+  } while (last_rtp_lock_.Changed(count));
   const uint32_t rtp_timestamp =
-      start_timestamp_ + last_rtp_timestamp_ +
+      start_timestamp_ + last_rtp_timestamp +
       static_cast<uint32_t>(
-          (clock_->TimeInMilliseconds() - last_frame_capture_time_ms_) *
+          (clock_->TimeInMilliseconds() - last_frame_capture_time_ms) *
           (ctx->feedback_state.frequency_hz / 1000));
 
   RtcpSrWriter report;

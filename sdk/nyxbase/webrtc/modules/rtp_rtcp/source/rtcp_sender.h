@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "webrtc/modules/rtp_rtcp/include/rtcp_defines.h"
 #include "webrtc/modules/rtp_rtcp/source/rtcp_writers.h"
+#include "webrtc/modules/rtp_rtcp/source/seq_lock.h"
 #include "webrtc/modules/rtp_rtcp/source/tmmbr_negotiator.h"
 #include "webrtc/system_wrappers/include/critical_section_wrapper.h"
 
@@ -150,7 +152,9 @@ class RTCPSender {
   const int32_t id_;
   const bool audio_;
   Clock* const clock_;
-  RtcpMode method_;
+  // Written under the lock; TimeToSendRTCPReport, asked for every frame
+  // sent, reads these two without it.
+  std::atomic<RtcpMode> method_;
 
   const std::unique_ptr<CriticalSectionWrapper> critical_section_transport_;
   Transport* cbTransport_;
@@ -160,11 +164,15 @@ class RTCPSender {
   bool sending_;
   bool remb_enabled_;
   bool extended_jitter_report_enabled_;
-  int64_t next_time_to_send_rtcp_;
+  std::atomic<int64_t> next_time_to_send_rtcp_;
 
   uint32_t start_timestamp_;
-  uint32_t last_rtp_timestamp_;
-  int64_t last_frame_capture_time_ms_;
+  // The last frame's RTP time and capture time, set for every frame by the
+  // sending thread (one at a time) without the lock and read together by
+  // the report builder.
+  SeqLock last_rtp_lock_;
+  std::atomic<uint32_t> last_rtp_timestamp_;
+  std::atomic<int64_t> last_frame_capture_time_ms_;
   uint32_t ssrc_;
   uint32_t remote_ssrc_;
   std::string cname_;

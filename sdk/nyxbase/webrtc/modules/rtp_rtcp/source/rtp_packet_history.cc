@@ -85,7 +85,7 @@ int32_t RtpPacketHistory::PutPacket(const uint8_t* packet,
                                     bool* dropped_unsent) {
   if (dropped_unsent)
     *dropped_unsent = false;
-  if (type == kDontStore)
+  if (type == kDontStore || !store_.load(std::memory_order_relaxed))
     return 0;
   CriticalSectionScoped cs(critsect_.get());
   if (!store_)
@@ -208,6 +208,8 @@ bool RtpPacketHistory::GetPacketAndSetSendTime(uint16_t sequence_number,
 }
 
 bool RtpPacketHistory::SetSent(uint16_t sequence_number) {
+  if (!store_.load(std::memory_order_relaxed))
+    return false;
   CriticalSectionScoped cs(critsect_.get());
   if (!store_)
     return false;

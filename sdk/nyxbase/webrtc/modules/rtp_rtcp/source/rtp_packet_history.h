@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -71,7 +72,9 @@ class RtpPacketHistory {
 
   Clock* const clock_;
   const std::unique_ptr<CriticalSectionWrapper> critsect_;
-  bool store_;
+  // Written under |critsect_|; a packet of a stream that keeps no history
+  // reads it without the lock.
+  std::atomic<bool> store_;
   uint32_t prev_index_;
   size_t max_packet_length_;
 

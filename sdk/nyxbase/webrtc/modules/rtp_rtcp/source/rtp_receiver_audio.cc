@@ -46,8 +46,8 @@ bool RtpAudioReceiveStrategy::ForwardToDecoder() const {
 
 bool RtpAudioReceiveStrategy::IsTelephoneEventPayloadType(
     int8_t payload_type) const {
-  CriticalSectionScoped lock(crit_.get());
-  return telephone_event_payload_type_ == payload_type;
+  return telephone_event_payload_type_.load(std::memory_order_relaxed) ==
+         payload_type;
 }
 
 std::set<uint8_t> RtpAudioReceiveStrategy::ActiveTelephoneEvents() const {
@@ -74,8 +74,8 @@ bool RtpAudioReceiveStrategy::CngPayloadType(int8_t payload_type,
 }
 
 int RtpAudioReceiveStrategy::GetPayloadTypeFrequency() const {
-  CriticalSectionScoped lock(crit_.get());
-  return static_cast<int>(last_received_frequency_);
+  return static_cast<int>(
+      last_received_frequency_.load(std::memory_order_relaxed));
 }
 
 RtpAliveState RtpAudioReceiveStrategy::ProcessDeadOrAlive(
@@ -167,7 +167,9 @@ int32_t RtpAudioReceiveStrategy::ParseRtpPacket(
                rtp_header->header.sequenceNumber, "timestamp",
                rtp_header->header.timestamp);
   rtp_header->type.Audio.numEnergy = rtp_header->header.numCSRCs;
-  {
+  // Only this thread writes the energies: a packet without any after one
+  // without any changes nothing.
+  if (rtp_header->type.Audio.numEnergy != 0 || num_energy_ != 0) {
     CriticalSectionScoped lock(crit_.get());
     num_energy_ = rtp_header->type.Audio.numEnergy;
     if (num_energy_ > 0 && num_energy_ <= kRtpCsrcSize) {
@@ -196,36 +198,34 @@ int32_t RtpAudioReceiveStrategy::ParseAudioCodecSpecific(
   };
   Ended ended[kMaxEventsPerPacket];
   size_t num_ended = 0;
-  {
+  telephone_event_packet = IsTelephoneEventPayloadType(payload_type);
+  if (telephone_event_packet) {
     CriticalSectionScoped lock(crit_.get());
-    telephone_event_packet = telephone_event_payload_type_ == payload_type;
-    if (telephone_event_packet) {
-      // RFC 4733: four bytes per event.
-      if (payload_length % 4 != 0)
-        return -1;
-      size_t number_of_events = payload_length / 4;
-      if (number_of_events > kMaxEventsPerPacket)
-        number_of_events = kMaxEventsPerPacket;
-      for (size_t n = 0; n < number_of_events; ++n) {
-        const uint8_t event = payload[4 * n];
-        const bool end = (payload[4 * n + 1] & 0x80) != 0;
-        auto it = telephone_event_reported_.find(event);
-        if (it != telephone_event_reported_.end()) {
-          if (end) {
-            telephone_event_reported_.erase(it);
-            // The end packet carries the event's whole duration.
-            const uint32_t duration =
-                (static_cast<uint32_t>(payload[4 * n + 2]) << 8) |
-                payload[4 * n + 3];
-            ended[num_ended++] = Ended{
-                event,
-                static_cast<uint16_t>(duration * 1000 /
-                                      telephone_event_frequency_),
-                static_cast<uint8_t>(payload[4 * n + 1] & 0x3F)};
-          }
-        } else if (!end) {
-          telephone_event_reported_.insert(event);
+    // RFC 4733: four bytes per event.
+    if (payload_length % 4 != 0)
+      return -1;
+    size_t number_of_events = payload_length / 4;
+    if (number_of_events > kMaxEventsPerPacket)
+      number_of_events = kMaxEventsPerPacket;
+    for (size_t n = 0; n < number_of_events; ++n) {
+      const uint8_t event = payload[4 * n];
+      const bool end = (payload[4 * n + 1] & 0x80) != 0;
+      auto it = telephone_event_reported_.find(event);
+      if (it != telephone_event_reported_.end()) {
+        if (end) {
+          telephone_event_reported_.erase(it);
+          // The end packet carries the event's whole duration.
+          const uint32_t duration =
+              (static_cast<uint32_t>(payload[4 * n + 2]) << 8) |
+              payload[4 * n + 3];
+          ended[num_ended++] = Ended{
+              event,
+              static_cast<uint16_t>(duration * 1000 /
+                                    telephone_event_frequency_),
+              static_cast<uint8_t>(payload[4 * n + 1] & 0x3F)};
         }
+      } else if (!end) {
+        telephone_event_reported_.insert(event);
       }
     }
   }
@@ -234,26 +234,24 @@ int32_t RtpAudioReceiveStrategy::ParseAudioCodecSpecific(
                                               ended[n].length_ms,
                                               ended[n].volume);
   }
-  {
+  if (!telephone_event_packet)
+    last_received_frequency_.store(audio.frequency, std::memory_order_relaxed);
+  uint32_t cng_frequency = 0;
+  if (CngPayloadType(payload_type, &cng_frequency)) {
+    rtp_header->frameType = kAudioFrameCN;
+    rtp_header->type.Audio.isCNG = true;
+  } else {
+    rtp_header->frameType = kAudioFrameSpeech;
+    rtp_header->type.Audio.isCNG = false;
+  }
+  if (telephone_event_packet) {
+    if (!telephone_event_forward_to_decoder_.load(std::memory_order_relaxed))
+      return 0;
     CriticalSectionScoped lock(crit_.get());
-    if (!telephone_event_packet)
-      last_received_frequency_ = audio.frequency;
-    uint32_t cng_frequency = 0;
-    if (CngPayloadType(payload_type, &cng_frequency)) {
-      rtp_header->frameType = kAudioFrameCN;
-      rtp_header->type.Audio.isCNG = true;
-    } else {
-      rtp_header->frameType = kAudioFrameSpeech;
-      rtp_header->type.Audio.isCNG = false;
-    }
-    if (telephone_event_packet) {
-      if (!telephone_event_forward_to_decoder_)
-        return 0;
-      // Only DTMF digits (events 0..15) are for the decoder.
-      if (!telephone_event_reported_.empty() &&
-          *telephone_event_reported_.begin() >= 16) {
-        return 0;
-      }
+    // Only DTMF digits (events 0..15) are for the decoder.
+    if (!telephone_event_reported_.empty() &&
+        *telephone_event_reported_.begin() >= 16) {
+      return 0;
     }
   }
   if (is_red && !(payload[0] & 0x80)) {

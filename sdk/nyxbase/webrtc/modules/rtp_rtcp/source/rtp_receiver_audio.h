@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <set>
 
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_strategy.h"
@@ -61,14 +62,18 @@ class RtpAudioReceiveStrategy : public RtpReceiveStrategy,
 
   const int32_t id_;
   RtpTelephoneEventListener* const telephone_listener_;
-  uint32_t last_received_frequency_;
-  bool telephone_event_forward_to_decoder_;
-  int8_t telephone_event_payload_type_;
+  // The settings and the last frequency are atomics, written under |crit_|
+  // (the frequency by the receiving thread alone), so that an audio packet
+  // reads them without the lock; the lock stays for the events and the
+  // energies.
+  std::atomic<uint32_t> last_received_frequency_;
+  std::atomic<bool> telephone_event_forward_to_decoder_;
+  std::atomic<int8_t> telephone_event_payload_type_;
   uint32_t telephone_event_frequency_;
-  int8_t cng_nb_payload_type_;
-  int8_t cng_wb_payload_type_;
-  int8_t cng_swb_payload_type_;
-  int8_t cng_fb_payload_type_;
+  std::atomic<int8_t> cng_nb_payload_type_;
+  std::atomic<int8_t> cng_wb_payload_type_;
+  std::atomic<int8_t> cng_swb_payload_type_;
+  std::atomic<int8_t> cng_fb_payload_type_;
   std::set<uint8_t> telephone_event_reported_;
   uint8_t num_energy_;
   uint8_t current_remote_energy_[kRtpCsrcSize];

@@ -121,19 +121,34 @@ int32_t RtpReceiverImpl::Energy(uint8_t array_of_energy[kRtpCsrcSize]) const {
 }
 
 bool RtpReceiverImpl::Timestamp(uint32_t* timestamp) const {
-  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
-  if (last_received_frame_time_ms_ < 0)
+  uint32_t last_timestamp;
+  int64_t frame_time_ms;
+  uint32_t count;
+  do {
+    count = frame_lock_.BeginRead();
+    last_timestamp = SeqLock::Get(last_received_timestamp_);
+    frame_time_ms = SeqLock::Get(last_received_frame_time_ms_);
+  } while (frame_lock_.Changed(count));
+  if (frame_time_ms < 0)
     return false;
-  *timestamp = last_received_timestamp_;
+  *timestamp = last_timestamp;
   return true;
 }
 
 bool RtpReceiverImpl::LastReceivedTimeMs(int64_t* receive_time_ms) const {
-  RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
-  if (last_received_frame_time_ms_ < 0)
+  const int64_t frame_time_ms =
+      last_received_frame_time_ms_.load(std::memory_order_acquire);
+  if (frame_time_ms < 0)
     return false;
-  *receive_time_ms = last_received_frame_time_ms_;
+  *receive_time_ms = frame_time_ms;
   return true;
+}
+
+void RtpReceiverImpl::SetLastFrame(uint32_t timestamp, int64_t time_ms) {
+  frame_lock_.BeginWrite();
+  SeqLock::Put(last_received_timestamp_, timestamp);
+  SeqLock::Put(last_received_frame_time_ms_, time_ms);
+  frame_lock_.EndWrite();
 }
 
 bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
@@ -159,8 +174,7 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
     LOG(LS_WARNING) << "Receiving invalid payload type.";
     return false;
   }
-  WebRtcRTPHeader webrtc_rtp_header = {};
-  webrtc_rtp_header.header = rtp_header;
+  WebRtcRTPHeader webrtc_rtp_header(rtp_header);
   CheckCSRC(webrtc_rtp_header);
 
   const size_t padding = rtp_header.paddingLength > 0
@@ -182,13 +196,10 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
                                       std::memory_order_relaxed);
   if (in_order) {
     // Only a new frame changes what Timestamp() and LastReceivedTimeMs()
-    // read; the other packets of a frame take no lock here.
+    // read.
     if (last_received_timestamp_.load(std::memory_order_relaxed) !=
         rtp_header.timestamp) {
-      RankedCriticalSectionScoped lock(crit_.get(), LockRank::kRtpReceiver);
-      last_received_timestamp_.store(rtp_header.timestamp,
-                                     std::memory_order_relaxed);
-      last_received_frame_time_ms_ = now_ms;
+      SetLastFrame(rtp_header.timestamp, now_ms);
     }
     last_received_sequence_number_.store(rtp_header.sequenceNumber,
                                          std::memory_order_relaxed);
@@ -227,9 +238,8 @@ void RtpReceiverImpl::CheckSSRCChanged(const RTPHeader& rtp_header,
     if (ssrc_ != rtp_header.ssrc ||
         (last_received_payload_type == -1 && ssrc_ == 0)) {
       new_ssrc = true;
-      last_received_timestamp_ = 0;
+      SetLastFrame(0, -1);
       last_received_sequence_number_ = 0;
-      last_received_frame_time_ms_ = -1;
       *is_first_packet_in_frame = true;
       // A restarted stream with the same payload type still needs a fresh
       // decoder: its state belongs to the old stream.

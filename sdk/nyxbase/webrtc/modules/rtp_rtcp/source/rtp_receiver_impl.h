@@ -5,6 +5,7 @@
 
 #include "webrtc/modules/rtp_rtcp/include/rtp_receiver.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_strategy.h"
+#include "webrtc/modules/rtp_rtcp/source/seq_lock.h"
 #include "webrtc/system_wrappers/include/critical_section_wrapper.h"
 
 namespace webrtc {
@@ -39,6 +40,8 @@ class RtpReceiverImpl : public RtpReceiver {
   // Also tells whether the packet starts a frame and, when it is of the
   // last payload type of an unchanged stream, sets |same_payload| and
   // |payload_specific| as CheckPayloadChanged would.
+  // Called by the receiving thread only.
+  void SetLastFrame(uint32_t timestamp, int64_t time_ms);
   void CheckSSRCChanged(const RTPHeader& rtp_header,
                         bool* is_first_packet_in_frame,
                         RtpPayloadSpecifics* payload_specific,
@@ -71,12 +74,13 @@ class RtpReceiverImpl : public RtpReceiver {
   // lock to skip the CSRC comparison while a stream carries none.
   std::atomic<uint8_t> num_csrcs_;
   uint32_t current_remote_csrc_[kRtpCsrcSize];
-  // Written under |crit_| together with |last_received_frame_time_ms_|, so
-  // that the two read under it belong to one frame; the receiving thread
-  // compares it without the lock, and takes the lock only when a packet
-  // starts a new timestamp.
+  // The last frame's timestamp and receive time: written together by the
+  // receiving thread alone (each new frame, each new stream) under
+  // |frame_lock_|, so that the two read elsewhere belong to one frame; no
+  // packet takes a lock for them.
+  SeqLock frame_lock_;
   std::atomic<uint32_t> last_received_timestamp_;
-  int64_t last_received_frame_time_ms_;
+  std::atomic<int64_t> last_received_frame_time_ms_;
   // Written and read by the receiving thread (under |crit_| with the SSRC
   // check, without it after the payload went out).
   std::atomic<uint16_t> last_received_sequence_number_;

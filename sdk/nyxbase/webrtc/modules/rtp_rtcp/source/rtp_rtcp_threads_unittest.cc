@@ -185,6 +185,64 @@ TEST(RtpRtcpThreadsTest, RtpRtcpAndProcessThreadsKeepTheLockOrder) {
   EXPECT_EQ(3000u, sink.count());
 }
 
+// The last frame's timestamp read on another thread while frames of two
+// streams arrive: it is always a timestamp one of them sent (never 0), and
+// a stream's start, which forgets the frame (timestamp 0, no time), reads
+// as no timestamp, never as a mix of the two.
+TEST(RtpReceiverThreadsTest, LastFrameIsReadWholeWhileStreamsChange) {
+  testing::SimulatedClockPair clocks;
+  Clock* clock = clocks.clock();
+  RTPPayloadRegistry registry(RtpPayloadStrategy::Create(false));
+  testing::RecordingPayloadSink sink;
+  std::unique_ptr<RtpReceiver> receiver(RtpReceiver::CreateVideoReceiver(
+      0, clock, &sink, nullptr, &registry));
+  ASSERT_EQ(0, receiver->RegisterReceivePayload("I420", 96, 90000, 1, 0));
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, foreign{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      uint32_t timestamp = 0;
+      if (receiver->Timestamp(&timestamp)) {
+        // Stream A sends multiples of 3000, stream B those plus 1.
+        if (timestamp == 0 || timestamp % 3000 > 1)
+          ++foreign;
+      }
+      int64_t time_ms = 0;
+      receiver->LastReceivedTimeMs(&time_ms);
+      ++reads;
+    }
+  });
+  const uint8_t payload[] = {0x02, 1, 2, 3};
+  int packets = 0;
+  // The reader may start late on a loaded machine: the packets go on until
+  // it has read a while.
+  while (packets < 3000 || reads.load() < 2000) {
+    const bool b = (packets / 50) % 2 == 1;
+    RTPHeader header;
+    header.ssrc = b ? 0xB : 0xA;
+    header.payloadType = 96;
+    header.sequenceNumber = static_cast<uint16_t>(packets);
+    header.timestamp =
+        static_cast<uint32_t>(3000 * (packets / 2 + 1)) + (b ? 1 : 0);
+    header.headerLength = 12;
+    header.payload_type_frequency = 90000;
+    registry.SetIncomingPayloadType(header);
+    RtpPayloadSpecifics specifics;
+    receiver->IncomingRtpPacket(header, payload, sizeof(payload), &specifics,
+                                true);
+    clocks.AdvanceTimeMilliseconds(1);
+    ++packets;
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(0, foreign.load());
+  uint32_t last = 0;
+  ASSERT_TRUE(receiver->Timestamp(&last));
+  EXPECT_EQ(static_cast<uint32_t>(3000 * ((packets - 1) / 2 + 1)) +
+                (((packets - 1) / 50) % 2 == 1 ? 1u : 0u),
+            last);
+}
+
 TEST(LockOrderCheckerTest, ReportsAnInversion) {
   testing::LockOrderChecker checker;
   std::unique_ptr<CriticalSectionWrapper> a(

@@ -316,8 +316,7 @@ size_t RTPSender::MaxDataPayloadLength() const {
 }
 
 size_t RTPSender::MaxPayloadLength() const {
-  CriticalSectionScoped cs(send_critsect_.get());
-  return max_payload_length_;
+  return max_payload_length_.load(std::memory_order_relaxed);
 }
 
 size_t RTPSender::PacketOverhead() const {
@@ -377,6 +376,11 @@ int32_t RTPSender::SelectPayloadType(int8_t payload_type,
     if (audio_->Red(&red_pl_type) == 0 && red_pl_type == payload_type)
       return 0;
   }
+  // Audio needs nothing else of the payload type it sent last.
+  if (audio_configured_ &&
+      payload_type_.load(std::memory_order_relaxed) == payload_type) {
+    return 0;
+  }
   // The payload senders' locks are taken after the send lock is released:
   // they call back into this class under their own.
   bool video_record = false;
@@ -414,12 +418,13 @@ int32_t RTPSender::SendOutgoingData(FrameType frame_type, int8_t payload_type,
                                     size_t payload_size,
                                     const RTPFragmentationHeader* fragmentation,
                                     const RtpVideoHeader* rtp_hdr) {
-  uint32_t ssrc;
-  {
+  if (!sending_media_.load(std::memory_order_relaxed))
+    return 0;
+  // The SSRC the frame goes out with, for the frame counts' observer.
+  uint32_t ssrc = 0;
+  if (frame_count_observer_) {
     CriticalSectionScoped cs(send_critsect_.get());
     ssrc = ssrc_;
-    if (!sending_media_)
-      return 0;
   }
   RtpVideoCodecTypes video_type = kRtpVideoGeneric;
   if (SelectPayloadType(payload_type, &video_type) != 0) {
@@ -440,6 +445,12 @@ int32_t RTPSender::SendOutgoingData(FrameType frame_type, int8_t payload_type,
                                 rtp_hdr);
   }
 
+  // Only video frames count; an audio frame has nothing to tell without an
+  // observer.
+  if (frame_type != kVideoFrameKey && frame_type != kVideoFrameDelta &&
+      !frame_count_observer_) {
+    return ret_val;
+  }
   CriticalSectionScoped cs(statistics_crit_.get());
   if (frame_type == kVideoFrameKey)
     ++frame_counts_.key_frames;
@@ -770,11 +781,8 @@ bool RTPSender::PrepareAndSendPacket(uint8_t* buffer, uint16_t length,
 void RTPSender::UpdateRtpStats(const uint8_t* buffer, size_t packet_length,
                                const RTPHeader& header, bool is_rtx,
                                bool is_retransmit) {
-  uint32_t ssrc;
-  {
-    CriticalSectionScoped ssrc_lock(send_critsect_.get());
-    ssrc = is_rtx ? ssrc_rtx_ : ssrc_;
-  }
+  const uint32_t ssrc = is_rtx ? ssrc_rtx_.load(std::memory_order_relaxed)
+                              : ssrc_.load(std::memory_order_relaxed);
   const bool is_fec = IsFecPacket(buffer, header);
 
   CriticalSectionScoped lock(statistics_crit_.get());
@@ -897,10 +905,8 @@ int32_t RTPSender::SendMediaPacket(uint8_t* buffer, size_t payload_length,
   }
   if (!sent)
     return -1;
-  {
-    CriticalSectionScoped lock(send_critsect_.get());
-    media_has_been_sent_ = true;
-  }
+  if (!media_has_been_sent_.load(std::memory_order_relaxed))
+    media_has_been_sent_.store(true, std::memory_order_relaxed);
   UpdateRtpStats(buffer, length, rtp_header, false, false);
   return 0;
 }
@@ -1181,6 +1187,8 @@ void RTPSender::UpdateTransmissionTimeOffset(uint8_t* rtp_packet,
                                              size_t rtp_packet_length,
                                              const RTPHeader& rtp_header,
                                              int64_t time_diff_ms) const {
+  if (!MayHaveExtension(kRtpExtensionTransmissionTimeOffset))
+    return;
   CriticalSectionScoped cs(send_critsect_.get());
   uint8_t id;
   if (rtp_header_extension_map_.IdOfType(kRtpExtensionTransmissionTimeOffset,
@@ -1201,6 +1209,8 @@ void RTPSender::UpdateTransmissionTimeOffset(uint8_t* rtp_packet,
 bool RTPSender::UpdateAudioLevel(uint8_t* rtp_packet, size_t rtp_packet_length,
                                  const RTPHeader& rtp_header, bool is_voiced,
                                  uint8_t dbov) const {
+  if (!MayHaveExtension(kRtpExtensionAudioLevel))
+    return false;
   CriticalSectionScoped cs(send_critsect_.get());
   uint8_t id;
   if (rtp_header_extension_map_.IdOfType(kRtpExtensionAudioLevel, &id) != 0)
@@ -1242,6 +1252,8 @@ void RTPSender::UpdateAbsoluteSendTime(uint8_t* rtp_packet,
                                        size_t rtp_packet_length,
                                        const RTPHeader& rtp_header,
                                        int64_t now_ms) const {
+  if (!MayHaveExtension(kRtpExtensionAbsoluteSendTime))
+    return;
   CriticalSectionScoped cs(send_critsect_.get());
   uint8_t id;
   if (rtp_header_extension_map_.IdOfType(kRtpExtensionAbsoluteSendTime, &id) !=
@@ -1276,13 +1288,22 @@ void RTPSender::UpdateAbsoluteSendTime(uint8_t* rtp_packet,
 int32_t RTPSender::RegisterRtpHeaderExtension(RTPExtensionType type,
                                               uint8_t id) {
   CriticalSectionScoped cs(send_critsect_.get());
+  int32_t result;
   if (type == kRtpExtensionVideoRotation) {
-    int32_t result = rtp_header_extension_map_.RegisterInactive(type, id);
+    result = rtp_header_extension_map_.RegisterInactive(type, id);
     if (result == 0)
       cvo_mode_ = kCvoRegisteredButInactive;
-    return result;
+  } else {
+    result = rtp_header_extension_map_.Register(type, id);
   }
-  return rtp_header_extension_map_.Register(type, id);
+  if (result == 0)
+    registered_extension_types_.fetch_or(1u << type);
+  return result;
+}
+
+bool RTPSender::MayHaveExtension(RTPExtensionType type) const {
+  return (registered_extension_types_.load(std::memory_order_relaxed) &
+          (1u << type)) != 0;
 }
 
 bool RTPSender::IsRtpHeaderExtensionRegistered(RTPExtensionType type) {
@@ -1292,7 +1313,10 @@ bool RTPSender::IsRtpHeaderExtensionRegistered(RTPExtensionType type) {
 
 int32_t RTPSender::DeregisterRtpHeaderExtension(RTPExtensionType type) {
   CriticalSectionScoped cs(send_critsect_.get());
-  return rtp_header_extension_map_.Deregister(type);
+  const int32_t result = rtp_header_extension_map_.Deregister(type);
+  if (!rtp_header_extension_map_.IsRegistered(type))
+    registered_extension_types_.fetch_and(~(1u << type));
+  return result;
 }
 
 size_t RTPSender::RtpHeaderExtensionTotalLength() const {

@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <list>
 #include <map>
 #include <memory>
@@ -236,6 +237,7 @@ class RTPSender : public RtpSenderInterface {
                                     size_t rtp_packet_length,
                                     const RTPHeader& rtp_header,
                                     int64_t time_diff_ms) const;
+  bool MayHaveExtension(RTPExtensionType type) const;
   void UpdateAbsoluteSendTime(uint8_t* rtp_packet, size_t rtp_packet_length,
                               const RTPHeader& rtp_header,
                               int64_t now_ms) const;
@@ -275,15 +277,23 @@ class RTPSender : public RtpSenderInterface {
   const std::unique_ptr<CriticalSectionWrapper> send_critsect_;
 
   Transport* transport_;
-  bool sending_media_;
+  // Written under |send_critsect_|; the send path reads it without.
+  std::atomic<bool> sending_media_;
 
-  size_t max_payload_length_;
+  // Written under |send_critsect_|; the send path reads it without.
+  std::atomic<size_t> max_payload_length_;
   uint16_t packet_over_head_;
 
-  int8_t payload_type_;
+  // Written under |send_critsect_|; an audio packet of the same payload
+  // type as the last reads it without.
+  std::atomic<int8_t> payload_type_;
   std::map<int8_t, PayloadRecord*> payload_type_map_;
 
   RtpHeaderExtensionMap rtp_header_extension_map_;
+  // A bit for each extension type registered (1 << type), written under
+  // |send_critsect_|: a packet skips the lock for the types never
+  // registered.
+  std::atomic<uint32_t> registered_extension_types_{0};
   int32_t transmission_time_offset_;
   uint32_t absolute_send_time_;
   int32_t rotation_;
@@ -321,15 +331,18 @@ class RTPSender : public RtpSenderInterface {
   uint16_t sequence_number_;
   uint16_t sequence_number_rtx_;
   bool ssrc_forced_;
-  uint32_t ssrc_;
+  // Written under |send_critsect_|; the statistics of a sent packet read
+  // these two without it.
+  std::atomic<uint32_t> ssrc_;
   uint32_t timestamp_;
   int64_t capture_time_ms_;
   int64_t last_timestamp_time_ms_;
-  bool media_has_been_sent_;
+  // Set by the send path without a lock.
+  std::atomic<bool> media_has_been_sent_;
   bool last_packet_marker_bit_;
   std::vector<uint32_t> csrcs_;
   int rtx_;
-  uint32_t ssrc_rtx_;
+  std::atomic<uint32_t> ssrc_rtx_;
   int rtx_payload_type_;
   std::map<int8_t, int8_t> rtx_payload_type_map_;
 

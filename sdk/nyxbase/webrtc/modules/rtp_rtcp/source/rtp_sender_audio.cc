@@ -35,13 +35,13 @@ RTPSenderAudio::RTPSenderAudio(int32_t id, Clock* clock, RTPSender* rtp_sender,
       dtmf_time_last_sent_(0),
       dtmf_timestamp_last_sent_(0),
       red_payload_type_(-1),
-      inband_vad_active_(false),
       cngnb_payload_type_(-1),
       cngwb_payload_type_(-1),
       cngswb_payload_type_(-1),
       cngfb_payload_type_(-1),
-      last_payload_type_(-1),
-      audio_level_dbov_(0) {}
+      audio_level_dbov_(0),
+      inband_vad_active_(false),
+      last_payload_type_(-1) {}
 
 RTPSenderAudio::~RTPSenderAudio() {}
 
@@ -93,7 +93,6 @@ int32_t RTPSenderAudio::RegisterAudioPayload(const char* payload_name,
 }
 
 bool RTPSenderAudio::MarkerBit(FrameType frame_type, int8_t payload_type) {
-  CriticalSectionScoped cs(send_audio_critsect_.get());
   bool marker_bit = false;
   if (last_payload_type_ != payload_type) {
     if (payload_type != -1 &&
@@ -136,13 +135,10 @@ int32_t RTPSenderAudio::SendAudio(FrameType frame_type, int8_t payload_type,
   uint8_t audio_level_dbov;
   int8_t dtmf_payload_type;
   uint16_t packet_size_samples;
-  {
-    CriticalSectionScoped cs(send_audio_critsect_.get());
-    red_payload_type = red_payload_type_;
-    audio_level_dbov = audio_level_dbov_;
-    dtmf_payload_type = dtmf_payload_type_;
-    packet_size_samples = packet_size_samples_;
-  }
+  red_payload_type = red_payload_type_.load(std::memory_order_relaxed);
+  audio_level_dbov = audio_level_dbov_.load(std::memory_order_relaxed);
+  dtmf_payload_type = dtmf_payload_type_.load(std::memory_order_relaxed);
+  packet_size_samples = packet_size_samples_.load(std::memory_order_relaxed);
 
   // Start a queued event once the last one has been over for 100 ms.
   if (!dtmf_event_is_on_ && PendingDtmf()) {
@@ -301,10 +297,7 @@ int32_t RTPSenderAudio::SendAudio(FrameType frame_type, int8_t payload_type,
     memcpy(data_buffer + header_length, payload_data, data_size);
   }
 
-  {
-    CriticalSectionScoped cs(send_audio_critsect_.get());
-    last_payload_type_ = payload_type;
-  }
+  last_payload_type_ = payload_type;
 
   // The audio level goes into the extension the header reserved for it.
   RTPHeader rtp_header;
@@ -338,20 +331,17 @@ int32_t RTPSenderAudio::SetRed(int8_t payload_type) {
 }
 
 int32_t RTPSenderAudio::Red(int8_t* payload_type) const {
-  CriticalSectionScoped cs(send_audio_critsect_.get());
-  if (red_payload_type_ == -1)
+  const int8_t red = red_payload_type_.load(std::memory_order_relaxed);
+  if (red == -1)
     return -1;
-  *payload_type = red_payload_type_;
+  *payload_type = red;
   return 0;
 }
 
 int32_t RTPSenderAudio::SendTelephoneEvent(uint8_t key, uint16_t time_ms,
                                            uint8_t level) {
-  {
-    CriticalSectionScoped lock(send_audio_critsect_.get());
-    if (dtmf_payload_type_ < 0)
-      return -1;
-  }
+  if (dtmf_payload_type_.load(std::memory_order_relaxed) < 0)
+    return -1;
   return AddDtmf(key, time_ms, level);
 }
 

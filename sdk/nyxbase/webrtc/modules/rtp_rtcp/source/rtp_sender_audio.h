@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 
 #include "webrtc/base/constructormagic.h"
@@ -72,12 +73,15 @@ class RTPSenderAudio : public DtmfQueue {
   RTPSender* const rtp_sender_;
   RtpTelephoneEventListener* const audio_feedback_;
 
+  // Guards the settings' writers. The settings themselves are atomics, so
+  // that a packet reads them without the lock.
   const std::unique_ptr<CriticalSectionWrapper> send_audio_critsect_;
-  uint16_t packet_size_samples_;
+  std::atomic<uint16_t> packet_size_samples_;
 
+  // The event state below is the sending thread's alone.
   bool dtmf_event_is_on_;
   bool dtmf_event_first_packet_sent_;
-  int8_t dtmf_payload_type_;
+  std::atomic<int8_t> dtmf_payload_type_;
   uint32_t dtmf_timestamp_;
   uint8_t dtmf_key_;
   uint32_t dtmf_length_samples_;
@@ -85,14 +89,15 @@ class RTPSenderAudio : public DtmfQueue {
   int64_t dtmf_time_last_sent_;
   uint32_t dtmf_timestamp_last_sent_;
 
-  int8_t red_payload_type_;
+  std::atomic<int8_t> red_payload_type_;
+  std::atomic<int8_t> cngnb_payload_type_;
+  std::atomic<int8_t> cngwb_payload_type_;
+  std::atomic<int8_t> cngswb_payload_type_;
+  std::atomic<int8_t> cngfb_payload_type_;
+  std::atomic<uint8_t> audio_level_dbov_;
+  // Only SendAudio (one thread) reads and writes these two.
   bool inband_vad_active_;
-  int8_t cngnb_payload_type_;
-  int8_t cngwb_payload_type_;
-  int8_t cngswb_payload_type_;
-  int8_t cngfb_payload_type_;
   int8_t last_payload_type_;
-  uint8_t audio_level_dbov_;
 
   RTC_DISALLOW_COPY_AND_ASSIGN(RTPSenderAudio);
 };

@@ -93,6 +93,7 @@ AcmReceiver::AcmReceiver(const AudioCodingModule::Config& config, NetEq* neteq)
       last_audio_decoder_(nullptr),
       previous_audio_activity_(AudioFrame::kVadPassive),
       current_sample_rate_hz_(config.neteq_config.sample_rate_hz),
+      published_sample_rate_hz_(config.neteq_config.sample_rate_hz),
       audio_buffer_(new int16_t[kBufferSamples]()),
       last_audio_buffer_(new int16_t[kBufferSamples]()),
       nack_enabled_(false),
@@ -164,7 +165,7 @@ int AcmReceiver::InsertPacket(const WebRtcRTPHeader& rtp_header,
           nack_->Reset();
           nack_->UpdateSampleRate(sample_rate_hz);
         }
-        last_audio_decoder_ = decoder;
+        SetLastAudioDecoder(decoder);
       }
     }
     if (nack_enabled_) {
@@ -213,7 +214,7 @@ bool AcmReceiver::GetSilence(int desired_sample_rate_hz, AudioFrame* frame) {
   }
   ++call_stats_.calls_to_silence_generator;
   if (last_audio_decoder_) {
-    current_sample_rate_hz_ = ACMCodecDB::CodecFreq(last_audio_decoder_->acm_codec_id);
+    SetCurrentSampleRate(ACMCodecDB::CodecFreq(last_audio_decoder_->acm_codec_id));
     frame->num_channels_ = last_audio_decoder_->channels;
   } else {
     frame->num_channels_ = 1;
@@ -266,7 +267,7 @@ int AcmReceiver::GetAudio(int desired_freq_hz, AudioFrame* audio_frame) {
                                      timestamp);
     }
   }
-  current_sample_rate_hz_ = samples_per_channel * 100;
+  SetCurrentSampleRate(samples_per_channel * 100);
 
   const bool need_resampling =
       desired_freq_hz != -1 && current_sample_rate_hz_ != desired_freq_hz;
@@ -358,7 +359,7 @@ int AcmReceiver::AddCodec(int acm_codec_id, uint8_t payload_type, int channels,
       return -1;
     }
     if (last_audio_decoder_ == &it->second)
-      last_audio_decoder_ = nullptr;
+      SetLastAudioDecoder(nullptr);
     decoders_.erase(it);
   }
   if (neteq_decoder == kDecoderOpus && channels == 2)
@@ -394,7 +395,7 @@ int AcmReceiver::RemoveCodec(uint8_t payload_type) {
     return -1;
   }
   if (last_audio_decoder_ == &it->second)
-    last_audio_decoder_ = nullptr;
+    SetLastAudioDecoder(nullptr);
   decoders_.erase(it);
   return 0;
 }
@@ -412,7 +413,7 @@ int AcmReceiver::RemoveAllCodecs() {
       ++it;
     }
   }
-  last_audio_decoder_ = nullptr;
+  SetLastAudioDecoder(nullptr);
   return ret;
 }
 
@@ -489,7 +490,7 @@ AudioPlayoutMode AcmReceiver::PlayoutMode() const {
 }
 
 bool AcmReceiver::GetPlayoutTimestamp(uint32_t* timestamp) {
-  {
+  if (av_sync_.load(std::memory_order_acquire)) {
     CriticalSectionScoped lock(crit_sect_.get());
     if (av_sync_ && initial_delay_manager_->buffering())
       return initial_delay_manager_->GetPlayoutTimestamp(timestamp);
@@ -498,24 +499,41 @@ bool AcmReceiver::GetPlayoutTimestamp(uint32_t* timestamp) {
 }
 
 int AcmReceiver::current_sample_rate_hz() const {
-  CriticalSectionScoped lock(crit_sect_.get());
-  return current_sample_rate_hz_;
+  return published_sample_rate_hz_.load(std::memory_order_relaxed);
 }
 
 int AcmReceiver::last_audio_codec_id() const {
-  CriticalSectionScoped lock(crit_sect_.get());
-  return last_audio_decoder_ ? last_audio_decoder_->acm_codec_id : -1;
+  const uint64_t last = published_last_decoder_.load(std::memory_order_acquire);
+  return static_cast<int>(last >> 48) - 1;
 }
 
 int AcmReceiver::LastAudioCodec(CodecInst* codec) const {
-  CriticalSectionScoped lock(crit_sect_.get());
-  if (!last_audio_decoder_)
+  const uint64_t last = published_last_decoder_.load(std::memory_order_acquire);
+  if ((last >> 48) == 0)
     return -1;
-  ACMCodecDB::Codec(last_audio_decoder_->acm_codec_id, codec);
-  codec->pltype = last_audio_decoder_->payload_type;
-  codec->channels = last_audio_decoder_->channels;
-  codec->plfreq = last_audio_decoder_->sample_rate_hz;
+  ACMCodecDB::Codec(static_cast<int>(last >> 48) - 1, codec);
+  codec->pltype = static_cast<uint8_t>(last >> 32);
+  codec->channels = static_cast<uint8_t>(last >> 40);
+  codec->plfreq = static_cast<int32_t>(static_cast<uint32_t>(last));
   return 0;
+}
+
+void AcmReceiver::SetCurrentSampleRate(int sample_rate_hz) {
+  current_sample_rate_hz_ = sample_rate_hz;
+  published_sample_rate_hz_.store(sample_rate_hz, std::memory_order_relaxed);
+}
+
+void AcmReceiver::SetLastAudioDecoder(const Decoder* decoder) {
+  last_audio_decoder_ = decoder;
+  uint64_t packed = 0;
+  if (decoder) {
+    packed = (static_cast<uint64_t>(decoder->acm_codec_id + 1) << 48) |
+             (static_cast<uint64_t>(static_cast<uint8_t>(decoder->channels))
+              << 40) |
+             (static_cast<uint64_t>(decoder->payload_type) << 32) |
+             static_cast<uint32_t>(decoder->sample_rate_hz);
+  }
+  published_last_decoder_.store(packed, std::memory_order_release);
 }
 
 void AcmReceiver::GetNetworkStatistics(AudioNetworkStatistics* acm_stat) {

@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -79,12 +80,21 @@ class AcmReceiver {
   bool GetSilence(int desired_sample_rate_hz, AudioFrame* frame);
   void InsertStreamOfSyncPackets(InitialDelayManager::SyncStream* sync_stream);
   void UpdateCallStats(AudioFrame::SpeechType type);
+  // Under |crit_sect_|: the value and what the lock-free getters read.
+  void SetCurrentSampleRate(int sample_rate_hz);
+  void SetLastAudioDecoder(const Decoder* decoder);
 
   const std::unique_ptr<CriticalSectionWrapper> crit_sect_;
   int id_;
   const Decoder* last_audio_decoder_;
   AudioFrame::VADActivity previous_audio_activity_;
   int current_sample_rate_hz_;
+  // Copies of the two above for the getters the channel asks every block
+  // and packet, so that they take no lock: the rate, and the last audio
+  // decoder packed as its sample rate (bits 0..31), payload type (32..39),
+  // channels (40..47) and codec id plus one (48..63; 0 for none).
+  std::atomic<int> published_sample_rate_hz_;
+  std::atomic<uint64_t> published_last_decoder_{0};
   ACMResampler resampler_;
   std::unique_ptr<int16_t[]> audio_buffer_;
   std::unique_ptr<int16_t[]> last_audio_buffer_;
@@ -96,7 +106,9 @@ class AcmReceiver {
   bool vad_enabled_;
   Clock* const clock_;
   bool resampled_last_output_frame_;
-  bool av_sync_;
+  // Written under |crit_sect_|; the playout timestamp, asked for every
+  // packet, reads it without the lock while there is no initial delay.
+  std::atomic<bool> av_sync_;
   std::unique_ptr<InitialDelayManager> initial_delay_manager_;
   std::unique_ptr<InitialDelayManager::SyncStream> missing_packets_sync_stream_;
   std::unique_ptr<InitialDelayManager::SyncStream> late_packets_sync_stream_;

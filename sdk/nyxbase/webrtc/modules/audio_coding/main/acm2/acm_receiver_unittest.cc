@@ -349,6 +349,60 @@ TEST_F(AcmReceiverTest, LastAudioCodecCarriesTheRegisteredValues) {
   EXPECT_EQ(0, receiver_->RemoveCodec(96));  // unmapped: nothing to do
 }
 
+// The last audio codec follows the packets from one registered codec to
+// the next with every field of its registration; comfort noise leaves it.
+TEST_F(AcmReceiverTest, LastAudioCodecFollowsTheCodecOfTheLastPacket) {
+  struct Step {
+    uint8_t payload_type;
+    const char* name;
+    int channels;
+    int plfreq;
+    int codec_id;
+  };
+  ASSERT_EQ(0, receiver_->AddCodec(kPcmuRow, 0, 1, 8000, nullptr));
+  ASSERT_EQ(0, receiver_->AddCodec(kG722Row, 9, 1, 16000, nullptr));
+  ASSERT_EQ(0, receiver_->AddCodec(kOpusRow, 111, 2, 48000, nullptr));
+  ASSERT_EQ(0, receiver_->AddCodec(kCnRow, 13, 1, 8000, nullptr));
+  const Step steps[] = {
+      {0, "PCMU", 1, 8000, kPcmuRow},
+      {111, "opus", 2, 48000, kOpusRow},
+      {13, "opus", 2, 48000, kOpusRow},  // comfort noise: dropped in stereo
+      {9, "G722", 1, 16000, kG722Row},
+      {13, "G722", 1, 16000, kG722Row},  // comfort noise keeps the codec
+      {0, "PCMU", 1, 8000, kPcmuRow},
+  };
+  uint8_t payload[160] = {0};
+  uint16_t seq = 0;
+  for (const Step& step : steps) {
+    ASSERT_EQ(0, receiver_->InsertPacket(Header(step.payload_type, seq, seq * 160u),
+                                         payload, sizeof(payload)));
+    ++seq;
+    CodecInst c;
+    ASSERT_EQ(0, receiver_->LastAudioCodec(&c)) << seq;
+    EXPECT_STREQ(step.name, c.plname) << seq;
+    EXPECT_EQ(step.channels, c.channels) << seq;
+    EXPECT_EQ(step.plfreq, c.plfreq) << seq;
+    EXPECT_EQ(step.codec_id, receiver_->last_audio_codec_id()) << seq;
+  }
+  CodecInst c;
+  ASSERT_EQ(0, receiver_->LastAudioCodec(&c));
+  EXPECT_EQ(0, c.pltype);
+  ASSERT_EQ(0, receiver_->RemoveAllCodecs());
+  EXPECT_EQ(-1, receiver_->LastAudioCodec(&c));
+}
+
+// The playout rate is the rate of the block the jitter buffer gave last.
+TEST_F(AcmReceiverTest, SampleRateIsThatOfTheLastBlock) {
+  EXPECT_EQ(config_.neteq_config.sample_rate_hz,
+            receiver_->current_sample_rate_hz());
+  for (int samples : {160, 480, 320}) {
+    ScriptBlock(std::vector<int16_t>(samples, 0), samples, 1, kOutputNormal);
+    AudioFrame frame;
+    ASSERT_EQ(0, receiver_->GetAudio(-1, &frame));
+    EXPECT_EQ(samples * 100, receiver_->current_sample_rate_hz());
+  }
+}
+
 TEST_F(AcmReceiverTest, PlayoutModesMapToTheJitterBuffer) {
   EXPECT_CALL(*neteq_, SetPlayoutMode(kPlayoutFax));
   receiver_->SetPlayoutMode(fax);

@@ -452,8 +452,9 @@ int AudioCodingModuleImpl::ReceiveFrequency() const {
                       : ACMCodecDB::CodecFreq(codec_id);
 }
 
+// The receiver keeps what these two read for getters without a lock: the
+// channel asks them every block and packet.
 int AudioCodingModuleImpl::PlayoutFrequency() const {
-  CriticalSectionScoped lock(acm_crit_sect_.get());
   return receiver_.current_sample_rate_hz();
 }
 
@@ -487,7 +488,6 @@ int AudioCodingModuleImpl::UnregisterReceiveCodec(uint8_t payload_type) {
 }
 
 int AudioCodingModuleImpl::ReceiveCodec(CodecInst* current_codec) const {
-  CriticalSectionScoped lock(acm_crit_sect_.get());
   return receiver_.LastAudioCodec(current_codec);
 }
 

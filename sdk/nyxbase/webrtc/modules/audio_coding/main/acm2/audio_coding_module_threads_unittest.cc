@@ -142,5 +142,63 @@ TEST(AudioCodingModuleThreadsTest, CaptureNetworkPlayoutAndApiRunTogether) {
   EXPECT_EQ(kBlocks, calls.calls_to_neteq);
 }
 
+// The channel's queries of the receive codec and the playout rate while
+// packets switch between two codecs and blocks play: every answer is one
+// codec's registration whole, and the rate one of the two codecs'.
+TEST(AudioCodingModuleThreadsTest, ReceiveCodecIsReadWholeWhileCodecsSwitch) {
+  SimulatedClock clock(0);
+  std::unique_ptr<AudioCodingModule> acm(AudioCodingModule::Create(4, &clock));
+  const CodecInst pcmu = {0, "PCMU", 8000, 160, 1, 64000};
+  const CodecInst g722 = {9, "G722", 16000, 320, 1, 64000};
+  ASSERT_EQ(0, acm->RegisterReceiveCodec(pcmu));
+  ASSERT_EQ(0, acm->RegisterReceiveCodec(g722));
+  std::atomic<bool> done(false);
+  std::atomic<int> reads(0), torn(0), wrong_rate(0);
+  std::thread reader([&] {
+    while (!done.load()) {
+      CodecInst c;
+      if (acm->ReceiveCodec(&c) == 0) {
+        const bool is_pcmu = c.pltype == 0 && strcmp(c.plname, "PCMU") == 0 &&
+                             c.plfreq == 8000 && c.channels == 1;
+        const bool is_g722 = c.pltype == 9 && strcmp(c.plname, "G722") == 0 &&
+                             c.plfreq == 16000 && c.channels == 1;
+        if (!is_pcmu && !is_g722)
+          ++torn;
+      }
+      const int rate = acm->PlayoutFrequency();
+      if (rate != 8000 && rate != 16000 && rate != 32000 && rate != 48000)
+        ++wrong_rate;
+      ++reads;
+    }
+  });
+  std::thread playout([&] {
+    AudioFrame frame;
+    while (!done.load()) {
+      acm->PlayoutData10Ms(-1, &frame);
+      std::this_thread::yield();
+    }
+  });
+  uint8_t payload[160] = {0};
+  int packets = 0;
+  // The readers may start late on a loaded machine: the packets go on
+  // until they have read a while.
+  while (packets < 2000 || reads.load() < 2000) {
+    const bool g = (packets / 10) % 2 == 1;
+    WebRtcRTPHeader h = WebRtcRTPHeader();
+    h.frameType = kAudioFrameSpeech;
+    h.header.payloadType = g ? 9 : 0;
+    h.header.sequenceNumber = static_cast<uint16_t>(packets);
+    h.header.timestamp = static_cast<uint32_t>(packets) * 160;
+    h.type.Audio.channel = 1;
+    acm->IncomingPacket(payload, 160, h);
+    ++packets;
+  }
+  done = true;
+  reader.join();
+  playout.join();
+  EXPECT_EQ(0, torn.load());
+  EXPECT_EQ(0, wrong_rate.load());
+}
+
 }  // namespace
 }  // namespace webrtc
