@@ -6,7 +6,8 @@
 // (this program started with --sender), so that their encoding is not
 // counted. The reference, in the same run, does the same coding work
 // directly with our VP8 wrappers: the 720p encodes and the eight streams'
-// decodes of the same frames, at the same bit rates and encoder settings.
+// decodes of the same frames, at the same bit rates and encoder settings,
+// on as many threads as the call and at the camera's pace.
 //
 // The figure is CPU time of the whole receiving process (getrusage), not
 // wall time: other work on the machine moves the latter. Reported with it:
@@ -80,10 +81,10 @@ const int kTimeoutMs = 30000;
 FactoryHarness* g_harness = nullptr;
 std::string g_program;
 
-// Finer than getrusage, for the cost of one call.
-double ProcessCpuSeconds() {
+// The calling thread's.
+double ThreadCpuSeconds() {
   struct timespec now;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return now.tv_sec + now.tv_nsec / 1e9;
 }
 
@@ -963,40 +964,70 @@ void BM_MeetingDirect(benchmark::State& state) {
     encoder->RegisterEncodedImageCallback(&encoded);
     encoder->SetRates(kOwnKbps, kFps);
     std::vector<std::unique_ptr<VideoDecoder>> decoders;
-    CountingDecoded decoded;
+    std::vector<CountingDecoded> decoded(kRemoteStreams);
     for (int i = 0; i < kRemoteStreams; ++i) {
       decoders.emplace_back(VP8Decoder::Create());
       decoders.back()->InitDecode(&remote_codec, cores);
-      decoders.back()->RegisterDecodedImageCallback(&decoded);
+      decoders.back()->RegisterDecodedImageCallback(&decoded[i]);
     }
-    // Each call's share too, so that the call's figure can be set against
-    // the frames it really coded when it lost some.
-    double encode_cpu = 0;
-    double decode_cpu = 0;
-    uint32_t timestamp = 0;
-    for (int k = 0; k < kFrames; ++k) {
-      VideoFrame frame = own_frames[k % kDistinctFrames];
-      frame.set_timestamp(timestamp += 90000 / kFps);
-      const double before = ProcessCpuSeconds();
-      encoder->Encode(frame, nullptr, nullptr);
-      const double encoded_at = ProcessCpuSeconds();
-      encode_cpu += encoded_at - before;
-      if (k < static_cast<int>(remote.size())) {
-        for (auto& decoder : decoders)
-          decoder->Decode(remote[k], false, nullptr, nullptr, 0);
+    // Laid out as the call codes: each stream's decoder on a thread of its
+    // own and the camera's encoder on another, every frame at its time
+    // (a frame every 33 ms). The call cannot do otherwise: its streams
+    // arrive together and each has its decoding thread. Called one after
+    // another on one thread, the same decodes took a third less CPU a frame
+    // here and the encodes a fifth less: the streams' coding side by side
+    // shares caches and cores, and between two camera frames the encoder's
+    // worker threads sleep and must be woken.
+    const auto start =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    const auto due = [start](uint32_t timestamp) {
+      return start + std::chrono::microseconds(
+                         (timestamp / (90000 / kFps) - 1) * 1000000LL / kFps);
+    };
+    // Each decoding thread's share, so that the call's figure can be set
+    // against the frames it really coded when it lost some; the encoding
+    // takes the rest.
+    std::vector<double> decode_cpu(kRemoteStreams, 0);
+    const double cpu_before = CpuSeconds();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRemoteStreams; ++i) {
+      threads.emplace_back([&, i] {
+        const double begin = ThreadCpuSeconds();
+        for (const EncodedImage& image : remote) {
+          std::this_thread::sleep_until(due(image._timeStamp));
+          decoders[i]->Decode(image, false, nullptr, nullptr, 0);
+        }
+        decode_cpu[i] = ThreadCpuSeconds() - begin;
+      });
+    }
+    threads.emplace_back([&] {
+      uint32_t timestamp = 0;
+      for (int k = 0; k < kFrames; ++k) {
+        VideoFrame frame = own_frames[k % kDistinctFrames];
+        frame.set_timestamp(timestamp += 90000 / kFps);
+        std::this_thread::sleep_until(due(timestamp));
+        encoder->Encode(frame, nullptr, nullptr);
       }
-      decode_cpu += ProcessCpuSeconds() - encoded_at;
+    });
+    for (std::thread& thread : threads)
+      thread.join();
+    const double cpu = CpuSeconds() - cpu_before;
+    double decoding = 0;
+    int64_t decoded_frames = 0;
+    for (int i = 0; i < kRemoteStreams; ++i) {
+      decoding += decode_cpu[i];
+      decoded_frames += decoded[i].frames;
     }
-    const double cpu = encode_cpu + decode_cpu;
+    const double encoding = cpu - decoding;
     state.SetIterationTime(cpu);
     state.counters["cpu_per_stream_pct"] =
         100.0 * cpu / kSeconds / (kRemoteStreams + 1);
     state.counters["encoded"] = encoded.frames;
-    state.counters["decoded"] = decoded.frames;
+    state.counters["decoded"] = decoded_frames;
     state.counters["encode_ms"] =
-        encoded.frames ? 1000 * encode_cpu / encoded.frames : 0;
+        encoded.frames ? 1000 * encoding / encoded.frames : 0;
     state.counters["decode_ms"] =
-        decoded.frames ? 1000 * decode_cpu / decoded.frames : 0;
+        decoded_frames ? 1000 * decoding / decoded_frames : 0;
     encoder->Release();
     for (auto& decoder : decoders)
       decoder->Release();
