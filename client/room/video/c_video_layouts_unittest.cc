@@ -177,6 +177,68 @@ TEST_F(GalleryTest, AViewMovedByARefillReportsItsRightClickOnce) {
   EXPECT_EQ(right.size(), 1);
 }
 
+// Views stay connected to the pages they have been on; after each move a
+// right click on a view is reported once, by the page it is on now, and
+// not at all once it has left the gallery.
+TEST_F(GalleryTest, RightClicksFollowTheViewThroughItsMoves) {
+  addUsers(0, 12);
+  auto user = [this](const char* id) {
+    for (auto& v : views)
+      if (v->getUserId() == id)
+        return v.get();
+    return static_cast<CVideoView*>(nullptr);
+  };
+  struct Case {
+    const char* name;
+    const char* clicked;
+    std::function<void()> move;
+    int reported;  // 0: out of the gallery
+  };
+  const Case cases[] = {
+      {"placed", "u1", [] {}, 1},
+      {"swapped to the second page", "u1",
+       [&] { gallery.swapVideos(user("u1"), user("u10")); }, 1},
+      {"swapped back", "u1",
+       [&] { gallery.swapVideos(user("u1"), user("u10")); }, 1},
+      {"swapped on its page", "u1",
+       [&] { gallery.swapVideos(user("u1"), user("u2")); }, 1},
+      {"moved up by a refill", "u11", [&] { gallery.removeVideo("u3-cam"); }, 1},
+      {"removed", "u5", [&] { gallery.removeVideo("u5-cam"); }, 0},
+      {"added again", "u5", [&] { gallery.addVideo(user("u5")); }, 1},
+      {"its page emptied and used again", "u9",
+       [&] {
+         gallery.removeVideo("u9-cam");
+         gallery.removeVideo("u10-cam");
+         gallery.removeVideo("u5-cam");
+         gallery.addVideo(user("u5"));
+         gallery.addVideo(user("u9"));
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.move();
+    CVideoView* v = user(c.clicked);
+    ASSERT_NE(v, nullptr);
+    Clayoutpage* holder = nullptr;
+    std::vector<std::unique_ptr<QSignalSpy>> pageSpies;
+    for (int i = 0; i < gallery.pageCount(); ++i) {
+      if (gallery.page(i)->contains(v))
+        holder = gallery.page(i);
+      pageSpies.push_back(
+          std::make_unique<QSignalSpy>(gallery.page(i), &Clayoutpage::rightClick));
+    }
+    QSignalSpy right(&gallery, &CVideoOneByOneLayout::videoRightClick);
+    Q_EMIT v->rightClick(v);
+    EXPECT_EQ(right.size(), c.reported) << pages().toStdString();
+    EXPECT_EQ(holder != nullptr, c.reported == 1);
+    for (int i = 0; i < gallery.pageCount(); ++i) {
+      EXPECT_EQ(pageSpies[i]->size(), gallery.page(i) == holder ? 1 : 0)
+          << "page " << i;
+    }
+  }
+}
+
 // A seeded walk of adds, removals, renames, selections and page turns:
 // no view in two places, pages packed, arrows right.
 TEST_F(GalleryTest, RandomWalkKeepsThePagesPacked) {

@@ -1,5 +1,6 @@
 #include "room/video/c_video_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDebug>
 #include <QDesktopWidget>
@@ -104,13 +105,11 @@ CVideoView::CVideoView(QWidget* parent, bool useGdi)
 
   m_menuButton = new QPushButton(this);
   m_menuButton->setObjectName("usermenu");
-  m_menuButton->setAccessibleName(QString::fromUtf8("参会人菜单"));
   m_menuButton->setToolTip(QString::fromUtf8("参会人菜单"));
   connect(m_menuButton, &QPushButton::clicked, this,
           &CVideoView::slot_menu_btn_clicked);
   m_focusButton = new QPushButton(this);
   m_focusButton->setObjectName("center_wnd_btn");
-  m_focusButton->setAccessibleName(QString::fromUtf8("设为焦点视频"));
   m_focusButton->setToolTip(QString::fromUtf8("设为焦点视频"));
   connect(m_focusButton, &QPushButton::clicked, this,
           &CVideoView::slot_video_select_mode);
@@ -119,9 +118,28 @@ CVideoView::CVideoView(QWidget* parent, bool useGdi)
 
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
+  // Naming a widget makes its accessibility interface at once, whether
+  // anyone reads it or not; most views of a large meeting are never shown.
+  if (QAccessible::isActive())
+    nameButtons();
 }
 
 CVideoView::~CVideoView() = default;
+
+void CVideoView::nameButtons() {
+  if (m_buttonsNamed)
+    return;
+  m_buttonsNamed = true;
+  m_menuButton->setAccessibleName(QString::fromUtf8("参会人菜单"));
+  m_focusButton->setAccessibleName(QString::fromUtf8("设为焦点视频"));
+}
+
+bool CVideoView::event(QEvent* event) {
+  // Before the view's own accessibility learns it is shown.
+  if (event->type() == QEvent::Show)
+    nameButtons();
+  return QWidget::event(event);
+}
 
 void CVideoView::SetVideoText(const QString& text) {
   m_userName = text;

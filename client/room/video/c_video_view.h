@@ -102,6 +102,7 @@ class CVideoView : public QWidget {
   void doubleClickSlot();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -118,6 +119,9 @@ class CVideoView : public QWidget {
   void relayout(const QSize& size);
   void makeStreamLabels();
   void setLevelProperty(const char* value);
+  // The buttons' accessible names: given when accessibility is on at the
+  // start, else as the view is first shown.
+  void nameButtons();
 
   CVideoView_qt* m_surface;
   QLabel* m_audioTip;
@@ -144,4 +148,5 @@ class CVideoView : public QWidget {
   bool m_useGdi;
   bool m_placeholder = false;
   int m_audioLevel = 0;
+  bool m_buttonsNamed = false;
 };

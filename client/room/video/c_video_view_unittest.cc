@@ -1,6 +1,7 @@
 #include "room/video/c_video_view.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -286,6 +287,41 @@ TEST_F(VideoViewTest, FocusButtonTextsAndPlaces) {
       EXPECT_TRUE(button->text().isEmpty());
       EXPECT_FALSE(button->isVisible());
     }
+  }
+}
+
+// The buttons carry their names once the view is seen, shown itself or
+// with its parent (with accessibility on, from the start: the offscreen platform
+// has none to turn on).
+TEST_F(VideoViewTest, TheButtonsAreNamedBeforeAnyoneCanReadThem) {
+  struct Case {
+    const char* name;
+    std::function<void(CVideoView&, QWidget&)> reveal;
+  };
+  const Case cases[] = {
+      {"shown on a shown parent",
+       [](CVideoView& v, QWidget& parent) {
+         v.hide();
+         parent.show();
+         v.show();
+       }},
+      {"shown with its parent",
+       [](CVideoView&, QWidget& parent) { parent.show(); }},
+      {"shown while its parent is hidden, then the parent",
+       [](CVideoView& v, QWidget& parent) {
+         v.show();
+         parent.show();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget parent;
+    auto* view = new CVideoView(&parent, false);
+    c.reveal(*view, parent);
+    EXPECT_EQ(view->findChild<QPushButton*>("usermenu")->accessibleName(),
+              QString::fromUtf8("参会人菜单"));
+    EXPECT_EQ(focusButton(*view)->accessibleName(),
+              QString::fromUtf8("设为焦点视频"));
   }
 }
 

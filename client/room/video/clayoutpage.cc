@@ -236,8 +236,6 @@ void Clayoutpage::dropCell(CVideoView* view) {
 }
 
 void Clayoutpage::release(CVideoView* view) {
-  disconnect(view, &CVideoView::rightClick, this,
-             &Clayoutpage::slot_rightClick);
   view->hide();
 }
 
@@ -361,8 +359,6 @@ CVideoView* Clayoutpage::takeLastView() {
   m_views.removeLast();
   // Out of this page's grid and signals: it is on its way to another page.
   dropCell(view);
-  disconnect(view, &CVideoView::rightClick, this,
-             &Clayoutpage::slot_rightClick);
   if (!m_views.isEmpty())
     reflowFrom(m_views.count() - 1);
   return view;
@@ -382,7 +378,10 @@ void Clayoutpage::viewCell(CVideoView* view, int& row, int& column) const {
 }
 
 void Clayoutpage::slot_rightClick(CVideoView* view) {
-  Q_EMIT rightClick(view);
+  // A view stays connected to every page it has been on (views move
+  // between pages all the time): only the page it is on now reports it.
+  if (view && m_views.contains(view))
+    Q_EMIT rightClick(view);
 }
 
 void Clayoutpage::replaceView(CVideoView* outgoing,
@@ -392,8 +391,6 @@ void Clayoutpage::replaceView(CVideoView* outgoing,
   m_views.remove(outgoing);
   m_views.append(incoming);
   dropCell(outgoing);
-  disconnect(outgoing, &CVideoView::rightClick, this,
-             &Clayoutpage::slot_rightClick);
   placeInCell(incoming, row, column);
   showView(incoming);
   connect(incoming, &CVideoView::rightClick, this,

@@ -75,7 +75,8 @@ class Clayoutpage : public QWidget {
   int cellOf(CVideoView* view) const;
   // Takes |view|'s cell out of the grid.
   void dropCell(CVideoView* view);
-  // Lets go of a view out of the grid: no longer reporting here, hidden.
+  // Lets go of a view out of the grid: hidden, and no longer reported
+  // here (its right clicks stay connected and are filtered at click time).
   void release(CVideoView* view);
   // Puts the page, and its native window when it has one, under the
   // views it places (its siblings).

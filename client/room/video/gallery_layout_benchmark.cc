@@ -2,6 +2,13 @@
 // 3 x 3), views swapped across pages, pages turned, every view removed with
 // the refills that keeps the pages packed. Against the same widgets placed,
 // moved and taken out of one bare QGridLayout.
+//
+// As in a meeting, the video page is shown and each step is its own turn
+// of the event loop, ending with the events it posted: layout passes and
+// deferred deletes (painting left out, updates are off: the two sides
+// show different numbers of views). The
+// *HiddenPage pair runs the same steps on a video page never shown, with
+// no event processed.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -10,6 +17,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLayout>
 #include <QWidget>
@@ -29,6 +38,7 @@ struct Meeting {
       views.push_back(std::make_unique<CVideoView>(&videoPage, false));
       views.back()->setUserId(QString("user%1").arg(i));
       views.back()->setDeviceId(QString("cam%1").arg(i));
+      views.back()->hide();
     }
   }
   RecordingRenderViews sdk;
@@ -38,35 +48,76 @@ struct Meeting {
 
 Meeting* g_meeting = nullptr;
 
-void BM_Gallery(benchmark::State& state) {
+// Shows or hides the video page for a run.
+void showVideoPage(bool shown) {
+  QWidget& page = g_meeting->videoPage;
+  if (shown) {
+    page.setUpdatesEnabled(false);
+    page.resize(960, 720);
+    page.show();
+  } else {
+    page.hide();
+    page.setUpdatesEnabled(true);
+  }
+  QCoreApplication::processEvents();
+}
+
+// The end of an event loop turn: what the step posted is handled.
+void settle(bool shown) {
+  if (!shown)
+    return;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void runGallery(benchmark::State& state, bool shown) {
   Meeting& m = *g_meeting;
+  showVideoPage(shown);
   FakeRoomWindow room;
   CVideoOneByOneLayout gallery(&m.videoPage, &room);
   for (auto _ : state) {
     gallery.initLayout();
-    for (auto& v : m.views)
+    settle(shown);
+    for (auto& v : m.views) {
       gallery.addVideo(v.get());
-    for (int i = 0; i < 8; ++i)
+      settle(shown);
+    }
+    for (int i = 0; i < 8; ++i) {
       gallery.swapVideos(m.views[i].get(), m.views[kViews - 1 - i].get());
+      settle(shown);
+    }
     gallery.next_page();
+    settle(shown);
     gallery.next_page();
+    settle(shown);
     gallery.per_page();
-    for (auto& v : m.views)
+    settle(shown);
+    for (auto& v : m.views) {
       gallery.removeVideo(v->getDeviceId());
+      settle(shown);
+    }
     gallery.clearVideos(true);
     delete m.videoPage.layout();
+    settle(shown);
     room.calls.clear();
   }
+  showVideoPage(false);
 }
+void BM_Gallery(benchmark::State& s) { runGallery(s, true); }
+void BM_GalleryHiddenPage(benchmark::State& s) { runGallery(s, false); }
 BENCHMARK(BM_Gallery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GalleryHiddenPage)->Unit(benchmark::kMicrosecond);
 
-void BM_BareGrid(benchmark::State& state) {
+void runBareGrid(benchmark::State& state, bool shown) {
   Meeting& m = *g_meeting;
+  showVideoPage(shown);
   for (auto _ : state) {
     auto* grid = new QGridLayout(&m.videoPage);
+    settle(shown);
     for (int i = 0; i < kViews; ++i) {
       grid->addWidget(m.views[i].get(), i / 5, i % 5);
       m.views[i]->show();
+      settle(shown);
     }
     for (int i = 0; i < 8; ++i) {
       const int j = kViews - 1 - i;
@@ -74,16 +125,23 @@ void BM_BareGrid(benchmark::State& state) {
       grid->removeWidget(m.views[j].get());
       grid->addWidget(m.views[i].get(), j / 5, j % 5);
       grid->addWidget(m.views[j].get(), i / 5, i % 5);
+      settle(shown);
     }
     for (auto& v : m.views) {
       grid->removeWidget(v.get());
       v->setParent(&m.videoPage);
       v->hide();
+      settle(shown);
     }
     delete grid;
+    settle(shown);
   }
+  showVideoPage(false);
 }
+void BM_BareGrid(benchmark::State& s) { runBareGrid(s, true); }
+void BM_BareGridHiddenPage(benchmark::State& s) { runBareGrid(s, false); }
 BENCHMARK(BM_BareGrid)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareGridHiddenPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
