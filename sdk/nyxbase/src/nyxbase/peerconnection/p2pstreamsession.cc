@@ -245,8 +245,13 @@ P2PStreamSession::CreateP2PConnection(const std::string& userId) {
     if (!found)
       m_p2pConnections[userId] = connection;
   }
-  if (!found)
+  if (!found) {
+    // After the table took it: a switch from now on reaches it there, and
+    // one made before is read here.
+    if (m_statsOn)
+      connection->enableStats(true);
     return connection;
+  }
   // Another thread made one for this user meanwhile: that one stays.
   connection->ReleaseRenderManager();
   connection->setRecorderNotices(nullptr);

@@ -9,12 +9,15 @@
 // server and hands each subscription to the connection of the medium's
 // owner. Its own peer connection carries nothing to anybody. Stream
 // resources and renders are one set for the session and its connections.
+// So are the statistics: each connection collects those of its own peer
+// connection, and the session's figures are theirs, merged.
 //
 // Every operation runs on the SDK worker thread; the connection table has
 // its own lock, held while the session walks it.
 
 #include <stdint.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,21 @@ class P2PStreamSession : public StreamSessionBase {
                       int32_t minBps,
                       int32_t maxBps,
                       bool flag) override;
+
+  // Statistics come from the connections, where the media go. Switching
+  // them on or off reaches every connection, and those made later. A
+  // medium's record merges its records over the connections: a local one
+  // is sent on each connection whose peer subscribed it (volumes and rates
+  // summed, the picture and levels the largest one), a remote one has a
+  // record only at its owner's connection. The room record and the audio
+  // and video records merge the same way; the upload report gets the
+  // entries of every connection.
+  int enableStats(bool on) override;
+  int getPduStatisticInfo(statistic_pdu::StatisticDataInfo& report) override;
+  vexo::nyx::RoomStats getRoomStats() override;
+  vexo::nyx::MediaStats getMediaStats(const std::string& deviceId) override;
+  vexo::nyx::MediaStats getAudioStats() override;
+  vexo::nyx::MediaStats getVideoStats() override;
 
   // --- StreamSessionBase --------------------------------------------------
 
@@ -127,6 +145,8 @@ class P2PStreamSession : public StreamSessionBase {
 
   LockedMap<std::string, rtcbase::scoped_refptr<P2PPeerConnection>>
       m_p2pConnections;
+  // The room asked for statistics: a new connection collects at once.
+  std::atomic<bool> m_statsOn{false};
 };
 
 }  // namespace rtcimp

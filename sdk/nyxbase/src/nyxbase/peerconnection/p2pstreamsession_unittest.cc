@@ -1,7 +1,8 @@
 // The peer-to-peer session of a room on a fake channel, with every peer
 // connection a fake one from the factory seam: connections made from the
 // user list, an offer and a first subscription, departures, publication
-// and its withdrawal on every connection, recovery and leaving.
+// and its withdrawal on every connection, recovery, leaving, and the
+// statistics gathered from the connections.
 
 #include "src/nyxbase/peerconnection/p2pstreamsession.h"
 
@@ -20,12 +21,14 @@
 #include "src/nyxbase/peerconnection/testing/recording_sinks.h"
 #include "src/nyxbase/peerconnection/testing/session_media_factory.h"
 #include "src/nyxbase/peerconnection/testing/settable_resources.h"
+#include "src/nyxbase/peerconnection/testing/stats_report_table.h"
 #include "src/nyxbase/peerconnection/testing/test_p2p_connection.h"
 #include "src/nyxbase/rtthread.h"
 #include "src/nyxbase/testing/rtthread_fixture.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "talk/app/webrtc/audiotrack.h"
 #include "talk/app/webrtc/mediastream.h"
+#include "talk/app/webrtc/statsvaluenames.h"
 #include "talk/app/webrtc/videotrack.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/video/frame_callbacks.h"
@@ -550,6 +553,164 @@ TEST_F(P2PSessionTest, AnUnpublicationGoesToEveryConnection) {
   EXPECT_EQ(Types{room_pdu::UNPUB_ROOM_RESOURCE_MSG}, TypesOf(Sent()));
   EXPECT_EQ(Lines{"onUnpublishAudio 0 me mic"}, audio_.calls());
   EXPECT_EQ(11051, OnSdk([&] { return session_->UnpublishMedia_S(mic, true); }));
+}
+
+// --- Statistics -------------------------------------------------------------
+
+// The own camera, sent to both peers, and a camera of u2's it receives from
+// u2, with their names as the connections' reports give them.
+class P2PSessionStatsTest : public P2PSessionTest {
+ protected:
+  void SetUp() override {
+    P2PSessionTest::SetUp();
+    OnSdk([this] {
+      auto own = StreamResource::Create(kOwnCam);
+      own->setLocal();
+      own->setResourceInfo(
+          AnnouncedInfo(room_pdu::video, "cam", {"me_cam"}, kSelfNode));
+      own->setPubed();
+      resources_->StoreStreamResource(own);
+      resources_->idFactory()->SetMediaId(kOwnCam, "me_cam");
+      auto his = resources_->CreateRemoteStreamResource(
+          kHisCam, AnnouncedInfo(room_pdu::video, "rcam", {"u2_rcam"}, 2));
+      his->setSubed();
+      resources_->idFactory()->SetMediaId(kHisCam, "u2_rcam");
+      return 0;
+    });
+  }
+  // One collecting cycle of every connection: the next request, and its
+  // answer on the connection's thread.
+  void Cycle() {
+    Tick(StreamSessionStats::kRequestIntervalMs);
+    for (const auto& pc : Peers())
+      pc->Flush();
+    rtcbase::testing::SdkThreadBarrier();
+  }
+  // What u2's connection answers: the own camera sent, u2's received.
+  static webrtc::StatsReports ToU2(int64_t sent, int64_t received, double ts) {
+    using namespace webrtc::stats_value;  // NOLINT(build/namespaces)
+    StatsReportTable table;
+    table.Pair(PairRow{})
+        .Ssrc(11, "me_cam",
+              {{kBytesSent, sent},
+               {kPacketsSent, int64_t{10}},
+               {kFrameRateSent, 24},
+               {kFrameWidthSent, 640},
+               {kFrameHeightSent, 480}})
+        .Ssrc(22, "u2_rcam",
+              {{kBytesReceived, received},
+               {kFrameRateReceived, 15},
+               {kFrameWidthReceived, 320},
+               {kFrameHeightReceived, 240}});
+    return table.Build(ts);
+  }
+  // u3 receives the own camera only, larger.
+  static webrtc::StatsReports ToU3(int64_t sent, double ts) {
+    using namespace webrtc::stats_value;  // NOLINT(build/namespaces)
+    StatsReportTable table;
+    table.Pair(PairRow{}).Ssrc(33, "me_cam",
+                               {{kBytesSent, sent},
+                                {kPacketsSent, int64_t{30}},
+                                {kFrameRateSent, 30},
+                                {kFrameWidthSent, 1280},
+                                {kFrameHeightSent, 720}});
+    return table.Build(ts);
+  }
+
+  const MediaId kOwnCam{"me", "cam", MediaId::kVideo};
+  const MediaId kHisCam{"u2", "rcam", MediaId::kVideo};
+};
+
+// Media go over the connections to the peers, never over the session's own
+// one: a medium's figures are those of the connections that carry it.
+TEST_F(P2PSessionStatsTest, AMediumsFiguresComeFromTheConnectionsCarryingIt) {
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"me", 1}, {"u2", 2}, {"u3", 3}}));
+  ASSERT_EQ(2u, Peers().size());
+  const auto u2 = Peers()[0];
+  const auto u3 = Peers()[1];
+  u2->set_stats(ToU2(1000, 4000, 1000));
+  u3->set_stats(ToU3(3000, 1000));
+  ASSERT_EQ(0, OnSdk([this] { return session_->enableStats(true); }));
+  Cycle();
+  // Two seconds later: 2000 bytes more to u2, 4000 more to u3, 1000 more
+  // from u2.
+  u2->set_stats(ToU2(3000, 5000, 3000));
+  u3->set_stats(ToU3(7000, 3000));
+  Cycle();
+
+  const struct {
+    const char* device;
+    int64_t sendBytes, sendPackets;
+    int32_t sendBitrate;
+    int64_t recvBytes;
+    int32_t recvBitrate, frameRate, width, height;
+  } cases[] = {
+      // Sent twice: volumes add up, the picture is the larger one sent.
+      {"cam", 10000, 40, 24000, 0, 0, 30, 1280, 720},
+      // Received from its owner only.
+      {"rcam", 0, 0, 0, 5000, 4000, 15, 320, 240},
+      {"unknown", 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const vexo::nyx::MediaStats m =
+        OnSdk([&] { return session_->getMediaStats(c.device); });
+    EXPECT_EQ(c.sendBytes, m.sendBytes) << c.device;
+    EXPECT_EQ(c.sendPackets, m.sendPackets) << c.device;
+    EXPECT_EQ(c.sendBitrate, m.sendBitrate) << c.device;
+    EXPECT_EQ(c.recvBytes, m.recvBytes) << c.device;
+    EXPECT_EQ(c.recvBitrate, m.recvBitrate) << c.device;
+    EXPECT_EQ(c.frameRate, m.frameRate) << c.device;
+    EXPECT_EQ(c.width, m.frameWidth) << c.device;
+    EXPECT_EQ(c.height, m.frameHeight) << c.device;
+  }
+  const vexo::nyx::MediaStats video =
+      OnSdk([this] { return session_->getVideoStats(); });
+  EXPECT_EQ("video", video.mediaType);
+  EXPECT_EQ(10000, video.sendBytes);
+  EXPECT_EQ(5000, video.recvBytes);
+  EXPECT_EQ(24000, video.sendBitrate);
+  EXPECT_EQ(4000, video.recvBitrate);
+  EXPECT_EQ("udp",
+            OnSdk([this] { return session_->getRoomStats(); }).transportType);
+  // Every connection's entries reach the upload.
+  statistic_pdu::StatisticDataInfo upload;
+  EXPECT_EQ(0, OnSdk([&] { return session_->getPduStatisticInfo(upload); }));
+  int sentEntries = 0;
+  for (const auto& entry : upload.data_infos())
+    sentEntries += entry.event_type() == statistic_pdu::send_video;
+  EXPECT_EQ(2, sentEntries);
+}
+
+// A peer that arrives while statistics are on is measured from its first
+// cycle; switching them off empties the figures and ends the requests.
+TEST_F(P2PSessionStatsTest, ALaterConnectionCollectsUntilStatisticsGoOff) {
+  ASSERT_EQ(0, OnSdk([this] { return session_->enableStats(true); }));
+  media_.set_on_create(
+      [](FakePeerConnection* pc) { pc->set_stats(ToU2(1000, 4000, 1000)); });
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"me", 1}, {"u2", 2}}));
+  ASSERT_EQ(1u, Peers().size());
+  const auto u2 = Peers()[0];
+  EXPECT_EQ(1, u2->stats_requests());
+  Cycle();
+  EXPECT_EQ(2, u2->stats_requests());
+  EXPECT_EQ(24,
+            OnSdk([this] { return session_->getMediaStats("cam"); }).frameRate);
+  EXPECT_EQ(4000, OnSdk([this] {
+                    return session_->getMediaStats("rcam");
+                  }).recvBytes);
+
+  ASSERT_EQ(0, OnSdk([this] { return session_->enableStats(false); }));
+  EXPECT_EQ(0,
+            OnSdk([this] { return session_->getMediaStats("cam"); }).frameRate);
+  EXPECT_EQ(0, OnSdk([this] { return session_->getVideoStats(); }).sendBytes);
+  Cycle();
+  Cycle();
+  EXPECT_EQ(2, u2->stats_requests());
+  // A peer arriving now is not asked either.
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"u3", 3}}));
+  ASSERT_EQ(2u, Peers().size());
+  Cycle();
+  EXPECT_EQ(0, Peers()[1]->stats_requests());
 }
 
 class NullEncodedObserver : public webrtc::EncodedFrameObserver {
