@@ -441,10 +441,6 @@ class MeetingServerTest : public testing::MeetingRunTest {
     }
     return line;
   }
-  static void Media(int ms) {
-    rtcbase::testing::PumpMainThreadUntil([] { return false; },
-                                          ChildLimitMs(ms));
-  }
   // The signalling server in a free room through the media server, with
   // these room options added; the media server's port, or 0.
   int StartRoom(const std::string& options) {
@@ -680,7 +676,8 @@ TEST_F(MeetingServerTest,
   ASSERT_NO_FATAL_FAILURE(Subscribed(&b_));
   ASSERT_NO_FATAL_FAILURE(Publish(&b_));
   ASSERT_NO_FATAL_FAILURE(Subscribed(&a_));
-  Media(9000);
+  for (testing::RoomChild* child : {&a_, &b_})
+    ASSERT_NO_FATAL_FAILURE(Kept(child, 30));
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a" : "b");
     const Frames f = Check(child);
