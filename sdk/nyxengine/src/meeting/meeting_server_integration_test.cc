@@ -25,8 +25,12 @@
 // <other> <own>" (Goertzel power ratios of its speaker's last second
 // against a frequency nobody sends), on "hear" the tone line alone; every
 // new announcement of the other's camera is subscribed to again; on
-// "fresh" it forgets the frames rendered so far; on "quality <q>" it asks
-// for the other's camera at that quality and prints "quality <result>"; on
+// "fresh" it forgets the frames rendered so far; on "kept <n>" it waits
+// until it kept n frames of the other's camera (past the skipped ones) and
+// prints "kept <kept>"; on "smaller <pixels>" it waits until the frames it
+// renders have fewer pixels and prints "size <last size>"; on "quality
+// <q>" it asks for the other's camera at that quality and prints "quality
+// <result>"; on
 // "log <text>" it prints "log <line>" with its last log line holding the
 // text, or "log none"; on "modified" it prints "modified <ms>": the time
 // from a modify request's arrival to its handling, once handled. Every
@@ -247,6 +251,22 @@ int Peer(testing::ChildSide& side) {
     } else if (command == "fresh") {
       render.Reset();
       side.Say("fresh");
+    } else if (command.compare(0, 5, "kept ") == 0) {
+      const size_t wanted = static_cast<size_t>(atoi(command.c_str() + 5));
+      side.PumpUntil([&] {
+        each();
+        return render.kept() >= wanted;
+      }, ChildLimitMs(30000));
+      side.Say("kept " + std::to_string(render.kept()));
+    } else if (command.compare(0, 8, "smaller ") == 0) {
+      const long pixels = atol(command.c_str() + 8);
+      side.PumpUntil([&] {
+        each();
+        unsigned width = 0, height = 0;
+        sscanf(render.lastSize().c_str(), "%ux%u", &width, &height);
+        return static_cast<long>(width) * height < pixels;
+      }, ChildLimitMs(10000));
+      side.Say("size " + render.lastSize());
     } else if (command.compare(0, 8, "quality ") == 0) {
       const int quality = atoi(command.c_str() + 8);
       side.Say("quality " +
@@ -399,9 +419,27 @@ class MeetingServerTest : public testing::MeetingRunTest {
     }
     return ssrcs;
   }
-  static void Media(int ms) {
-    rtcbase::testing::PumpMainThreadUntil([] { return false; },
-                                          ChildLimitMs(ms));
+  // |child| waits until it kept |frames| frames of the other's camera.
+  static void Kept(testing::RoomChild* child, int frames) {
+    std::string line;
+    ASSERT_TRUE(child->Write("kept " + std::to_string(frames)));
+    ASSERT_TRUE(child->Expect("kept ", &line, ChildLimitMs(35000)));
+  }
+  // |child|'s last log line holding |text|, asked again until it holds
+  // |wanted| too or |limitMs| passed; "none" or the last line seen.
+  static std::string LogUntil(testing::RoomChild* child,
+                              const std::string& text,
+                              const std::string& wanted,
+                              int limitMs) {
+    std::string line;
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (child->Write("log " + text) && child->Expect("log ", &line) &&
+           line.find(wanted) == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+      rtcbase::testing::PumpMainThreadUntil([] { return false; }, 100);
+    }
+    return line;
   }
   // The signalling server in a free room through the media server, with
   // these room options added; the media server's port, or 0.
@@ -476,7 +514,8 @@ class MeetingServerTest : public testing::MeetingRunTest {
         "{\"cmd\": \"rejoin\", \"n\": " + testing::Field(again, "n") + "}"));
     EXPECT_TRUE(a_.Expect("connection 2", nullptr, ChildLimitMs(30000)));
     ASSERT_NO_FATAL_FAILURE(Subscribed(&b_));
-    Media(8000);
+    for (testing::RoomChild* child : {&a_, &b_})
+      ASSERT_NO_FATAL_FAILURE(Kept(child, 30));
     for (testing::RoomChild* child : {&a_, &b_}) {
       SCOPED_TRACE(child == &a_ ? "a after the re-join"
                                 : "b after the re-join");
@@ -527,9 +566,10 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
   for (testing::RoomChild* child : {&a_, &b_})
     ASSERT_NO_FATAL_FAILURE(Subscribed(child));
 
-  // Eight seconds of media, and one to spare: some 13 to 17 frames a
-  // second reach the render on a loaded machine.
-  Media(9000);
+  // Media until each side kept the frames its check needs, at whatever
+  // rate this build renders them.
+  for (testing::RoomChild* child : {&a_, &b_})
+    ASSERT_NO_FATAL_FAILURE(Kept(child, 60));
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a" : "b");
     const Frames f = Check(child);
@@ -576,8 +616,13 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
   ASSERT_TRUE(a_.Expect("log ", &line));
   EXPECT_NE(std::string::npos, line.find(",ret=0,")) << line;
   EXPECT_EQ(std::string::npos, line.find("[ 640 * 480")) << line;
-  Media(3000);
-  const Frames after = Check(&b_);
+  ASSERT_TRUE(b_.Write("smaller " +
+                       std::to_string(before.width * before.height)));
+  ASSERT_TRUE(b_.Expect("size ", &line, ChildLimitMs(15000)));
+  Frames after;
+  EXPECT_EQ(2, sscanf(line.c_str(), "size %dx%d", &after.width,
+                      &after.height))
+      << line;
   EXPECT_LT(after.width * after.height, before.width * before.height)
       << before.width << "x" << before.height << " then " << after.width
       << "x" << after.height;
@@ -587,9 +632,8 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
   ASSERT_TRUE(b_.Write("quality 4"));
   ASSERT_TRUE(b_.Expect("quality ", &line));
   EXPECT_EQ("quality 0", line);
-  Media(2000);
-  ASSERT_TRUE(a_.Write("log HandleModifyResourceReq: id="));
-  ASSERT_TRUE(a_.Expect("log ", &line));
+  line = LogUntil(&a_, "HandleModifyResourceReq: id=", "[ 640 * 480",
+                  ChildLimitMs(10000));
   EXPECT_NE(std::string::npos, line.find(",ret=0, [ 640 * 480")) << line;
 
   ASSERT_NO_FATAL_FAILURE(DropAndRejoinA());
@@ -632,7 +676,8 @@ TEST_F(MeetingServerTest,
   ASSERT_NO_FATAL_FAILURE(Subscribed(&b_));
   ASSERT_NO_FATAL_FAILURE(Publish(&b_));
   ASSERT_NO_FATAL_FAILURE(Subscribed(&a_));
-  Media(9000);
+  for (testing::RoomChild* child : {&a_, &b_})
+    ASSERT_NO_FATAL_FAILURE(Kept(child, 30));
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a" : "b");
     const Frames f = Check(child);

@@ -196,6 +196,48 @@ TEST(KcpTest, FirstRoundTripOf50MsGivesRto150) {
   EXPECT_EQ(0u, s.send_buffer);
 }
 
+// A segment that timed out waits longer each time, but the wait is its own:
+// once it is acknowledged, the next segment starts from the estimate of
+// the round trip again, and the window that the timeout shrank grows back
+// with the acknowledgements. A back-off kept in the control block would
+// leave a lossy link slower after every loss.
+TEST(KcpTest, ATimeoutLeavesLaterSegmentsTheEstimatedTimeout) {
+  Endpoint a;
+  kcp_set_nodelay(a.kcp(), 0, 10, 0, 0);
+  // When sn |sn| goes out again, stepping the clock by 10 ms from |from|.
+  const auto resent_at = [&a](uint32_t sn, uint32_t from) {
+    for (uint32_t t = from; t <= from + 2000; t += 10) {
+      a.sent.clear();
+      kcp_update(a.kcp(), t);
+      for (const Segment& s : a.AllSegments()) {
+        if (s.cmd == 81 && s.sn == sn)
+          return t;
+      }
+    }
+    return 0u;
+  };
+  kcp_send(a.kcp(), "x", 1);
+  // The window opens at the second flush. The first transmission is lost:
+  // rto 200 + 200 / 8 later it goes again, and after another 400 (twice
+  // the time-out) once more.
+  EXPECT_EQ(1010u, resent_at(0, 1000));
+  EXPECT_EQ(1240u, resent_at(0, 1020));
+  EXPECT_EQ(1640u, resent_at(0, 1250));
+  EXPECT_EQ(1u, kcp_stats(a.kcp()).cwnd);
+  // The third one is acknowledged 10 ms later: rto = max(100, 10 + 20),
+  // and the window grows again.
+  kcp_update(a.kcp(), 1650);
+  const std::string ack = Header(kConv, 82, 0, 128, 1640, 0, 1, 0);
+  ASSERT_EQ(0, kcp_input(a.kcp(), ack.data(), ack.size()));
+  EXPECT_EQ(100, kcp_stats(a.kcp()).rto);
+  EXPECT_EQ(2u, kcp_stats(a.kcp()).cwnd);
+  // A new segment, lost too, goes again after 100 + 100 / 8, not after a
+  // time-out grown by the first one's losses.
+  kcp_send(a.kcp(), "y", 1);
+  EXPECT_EQ(1660u, resent_at(1, 1660));
+  EXPECT_EQ(1780u, resent_at(1, 1670));
+}
+
 TEST(KcpTest, WindowAskScheduleUnderAZeroWindow) {
   Endpoint a;
   kcp_set_nodelay(a.kcp(), 0, 10, 0, 0);

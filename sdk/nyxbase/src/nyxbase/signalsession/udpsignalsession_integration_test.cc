@@ -68,8 +68,17 @@ TEST(UdpRelayTest, FiveHundredRecordsEachWayAtTwentyPercentLoss) {
     down.push_back(d);
   }
 
+  // The transfer is bound by the link, not by our code: with the channel's
+  // settings (no fast retransmission, the congestion window on, a time-out
+  // of at least 100 ms) every segment lost at 20 % drops the window to one
+  // segment and stalls the stream for a time-out, so the 1.8 MB each way
+  // take some 60 to 75 s of wall time on an idle machine in any build (the
+  // same run on a simulated clock takes 74 s), and longer when a loaded
+  // machine stretches the relay's round trip and with it the time-out. A
+  // sanitizer's slowdown does not scale it; the bound stays inside the test
+  // runner's own limit of 300 s.
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(150);
+      std::chrono::steady_clock::now() + std::chrono::seconds(250);
   auto serve = [&](const std::function<bool()>& done) {
     while (!done() && std::chrono::steady_clock::now() < deadline) {
       thread.ProcessMessages(2);
