@@ -36,6 +36,17 @@ bool InOrder(uint16_t sequence_number, bool received, uint16_t seq_max,
 // network; they stay out of the jitter.
 const uint32_t kMaxJitterStepSamples = 450000;
 
+// One received packet of |packet_length| bytes, split as its header says.
+RtpPacketCounter OnePacket(const RTPHeader& header, size_t packet_length) {
+  RtpPacketCounter packet;
+  packet.packets = 1;
+  packet.header_bytes = static_cast<size_t>(header.headerLength);
+  packet.padding_bytes = static_cast<size_t>(header.paddingLength);
+  const size_t overhead = packet.header_bytes + packet.padding_bytes;
+  packet.payload_bytes = packet_length > overhead ? packet_length - overhead : 0;
+  return packet;
+}
+
 }  // namespace
 
 uint32_t ConvertNtpTimeToRtp(uint32_t ntp_secs, uint32_t ntp_frac,
@@ -90,12 +101,7 @@ void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
   s.ssrc = header.ssrc;
   incoming_bitrate_.Update(packet_length);
 
-  RtpPacketCounter packet;
-  packet.packets = 1;
-  packet.header_bytes = static_cast<size_t>(header.headerLength);
-  packet.padding_bytes = static_cast<size_t>(header.paddingLength);
-  const size_t overhead = packet.header_bytes + packet.padding_bytes;
-  packet.payload_bytes = packet_length > overhead ? packet_length - overhead : 0;
+  const RtpPacketCounter packet = OnePacket(header, packet_length);
   s.counters.transmitted.Add(packet);
   if (!in_order && retransmitted)
     s.counters.retransmitted.Add(packet);
@@ -124,6 +130,7 @@ void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
     s.last_receive_time_frac = receive_time_frac;
     s.last_receive_time_ms = clock_->TimeInMilliseconds();
   }
+  const size_t overhead = packet.header_bytes + packet.padding_bytes;
   s.packet_overhead =
       (15 * s.packet_overhead + static_cast<uint32_t>(overhead)) / 16;
   Publish(in_order);
@@ -226,12 +233,7 @@ StreamStatisticianImpl::PacketState StreamStatisticianImpl::Published()
 
 void StreamStatisticianImpl::FecPacketReceived(const RTPHeader& header,
                                                size_t packet_length) {
-  RtpPacketCounter packet;
-  packet.packets = 1;
-  packet.header_bytes = static_cast<size_t>(header.headerLength);
-  packet.padding_bytes = static_cast<size_t>(header.paddingLength);
-  const size_t overhead = packet.header_bytes + packet.padding_bytes;
-  packet.payload_bytes = packet_length > overhead ? packet_length - overhead : 0;
+  const RtpPacketCounter packet = OnePacket(header, packet_length);
   packets_.counters.fec.Add(packet);
   Publish(false);
   const StreamDataCounters counters = packets_.counters;
