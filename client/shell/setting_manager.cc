@@ -390,6 +390,11 @@ void CSettingManager::publishCrashCopy(const QByteArray* bytes) {
 
 void CSettingManager::flushOnCrash() {
   crashReaders_.fetch_add(1);
+  // Once written, the copy may be freed by the next change again.
+  struct Done {
+    std::atomic<int>& readers;
+    ~Done() { readers.fetch_sub(1); }
+  } done{crashReaders_};
   CrashCopy* copy = crashCopy_.load();
   if (!copy)
     return;
