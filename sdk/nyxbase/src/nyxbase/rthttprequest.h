@@ -42,9 +42,8 @@ class NYXBASE_API RtHttpRequest : public CRtReferenceControlT<int> {
 
   // |agent| is the User-Agent sent with the request.
   explicit RtHttpRequest(const std::string& agent);
-  // Abandons a running transfer (its completion is not called, not even
-  // one already on its way). A transfer is work of the creating thread's
-  // loop and holds no thread, so nothing is waited for.
+  // Abandons a running transfer (its completion is not called) and waits
+  // for its worker thread to end.
   ~RtHttpRequest() override;
 
   int callID() const { return m_callID; }

@@ -24,8 +24,7 @@ SocketFactory* CurrentSocketServer() {
 }  // namespace
 
 AsyncHttpRequest::AsyncHttpRequest(const std::string& user_agent)
-    : SignalThread(kOnMainLoop),
-      start_delay_(0),
+    : start_delay_(0),
       port_(80),
       secure_(false),
       timeout_(30000),
@@ -77,7 +76,7 @@ void AsyncHttpRequest::OnComplete(HttpClient* /*client*/, HttpErrorCode error) {
                      << client_.timing();
   }
 
-  FinishWork();
+  worker()->Quit();
 }
 
 void AsyncHttpRequest::OnMessage(Message* message) {
@@ -85,7 +84,7 @@ void AsyncHttpRequest::OnMessage(Message* message) {
     case MSG_TIMEOUT:
       LOG_T_F(LS_INFO) << "HttpRequest timed out";
       client_.reset();
-      FinishWork();
+      worker()->Quit();
       break;
     case MSG_LAUNCH_REQUEST:
       LaunchRequest();
@@ -97,8 +96,9 @@ void AsyncHttpRequest::OnMessage(Message* message) {
 }
 
 void AsyncHttpRequest::DoWork() {
-  // Never called: all network work happens on the creating thread's loop,
-  // so a worker thread would only wait there for the end (FinishWork).
+  // The network work happens on the creating thread; this one only waits
+  // until it is told that the request is over.
+  Thread::Current()->ProcessMessages(Thread::kForever);
 }
 
 void AsyncHttpRequest::LaunchRequest() {

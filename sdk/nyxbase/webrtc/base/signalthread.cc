@@ -68,19 +68,16 @@ class SignalThreadReaper {
   std::thread thread_;
 };
 
-SignalThread::SignalThread() : SignalThread(kWorkerThread) {}
-
-SignalThread::SignalThread(WorkerMode mode)
+SignalThread::SignalThread()
     : main_(Thread::Current()),
       main_queue_(main_),
-      worker_(mode == kWorkerThread ? new Worker(this) : nullptr),
+      worker_(this),
       state_(kInit),
       refcount_(1) {
   if (main_queue_)
     main_queue_->SignalQueueDestroyed.connect(
         this, &SignalThread::OnMainThreadDestroyed);
-  if (worker_)
-    worker_->SetName("SignalThread", this);
+  worker_.SetName("SignalThread", this);
 }
 
 SignalThread::~SignalThread() {}
@@ -92,16 +89,8 @@ void SignalThread::Start() {
     // A completed one starts again: its last run's end is not this one's.
     finished_ = false;
     OnWorkStart();
-    if (worker_)
-      worker_->Start();
+    worker_.Start();
   }
-}
-
-void SignalThread::FinishWork() {
-  EnterExit ee(this);
-  if (worker_ || finished_ || state_ == kInit || state_ == kComplete)
-    return;
-  ReportFinished();
 }
 
 void SignalThread::Destroy(bool wait) {
@@ -112,24 +101,16 @@ void SignalThread::Destroy(bool wait) {
     state_ = kStopping;
     // The worker may be inside DoWork; it finishes on its own once its
     // loop quits.
-    if (worker_)
-      worker_->Quit();
+    worker_.Quit();
     OnWorkStop();
-    if (!wait) {
-      // Work on the main loop is over once stopped, as a worker's is
-      // once its loop quits.
-      if (!worker_ && !finished_)
-        ReportFinished();
+    if (!wait)
       ReapIfOrphaned();
-    }
     if (wait) {
       ended_ = true;
-      if (worker_) {
-        // The worker's end takes the lock: leave it while joining.
-        cs_.Leave();
-        worker_->Stop();
-        cs_.Enter();
-      }
+      // The worker's end takes the lock: leave it while joining.
+      cs_.Leave();
+      worker_.Stop();
+      cs_.Enter();
       refcount_--;
     }
   }
@@ -157,8 +138,7 @@ void SignalThread::OnMessage(Message* msg) {
       do_delete = true;
     }
     if (state_ != kStopping) {
-      if (worker_)
-        worker_->Stop();
+      worker_.Stop();
       SignalWorkDone(this);
     }
     if (do_delete)
@@ -168,19 +148,17 @@ void SignalThread::OnMessage(Message* msg) {
 
 void SignalThread::Run() {
   DoWork();
-  EnterExit ee(this);
-  ReportFinished();
-}
-
-void SignalThread::ReportFinished() {
-  finished_ = true;
-  // Not through the vtable: the main thread's object may be in its
-  // destructors here, which rewrite it, while the queue's part lives on
-  // until it tells us it goes (OnMainThreadDestroyed, under our lock).
-  if (main_)
-    main_->MessageQueue::Post(this, ST_MSG_WORKER_DONE);
-  else
-    ReapIfOrphaned();
+  {
+    EnterExit ee(this);
+    finished_ = true;
+    // Not through the vtable: the main thread's object may be in its
+    // destructors here, which rewrite it, while the queue's part lives on
+    // until it tells us it goes (OnMainThreadDestroyed, under our lock).
+    if (main_)
+      main_->MessageQueue::Post(this, ST_MSG_WORKER_DONE);
+    else
+      ReapIfOrphaned();
+  }
 }
 
 void SignalThread::OnMainThreadDestroyed() {
@@ -207,8 +185,7 @@ void SignalThread::ReapIfOrphaned() {
 
 void SignalThread::Reap() {
   // The worker is past its work and only leaving: this does not wait long.
-  if (worker_)
-    worker_->Stop();
+  worker_.Stop();
   EnterExit ee(this);
   refcount_--;
 }
