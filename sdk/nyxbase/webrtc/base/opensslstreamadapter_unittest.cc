@@ -354,7 +354,20 @@ INSTANTIATE_TEST_SUITE_P(LossyLink,
                            return std::string(info.param.name);
                          });
 
-class DtlsTest : public SSLStreamAdapterTestBase {};
+class DtlsTest : public SSLStreamAdapterTestBase {
+ protected:
+  // A side that has finished reads what comes, as the DTLS channel does.
+  void ReadWhatComes() {
+    char buffer[2048];
+    size_t read = 0;
+    int error = 0;
+    for (OpenSSLStreamAdapter* side : {client_.get(), server_.get()}) {
+      while (side->GetState() == SS_OPEN &&
+             side->Read(buffer, sizeof(buffer), &read, &error) == SR_SUCCESS) {
+      }
+    }
+  }
+};
 
 // A link that loses a fifth of the datagrams each way, 40 seeded runs with
 // RSA identities (as the DTLS channel has them): every handshake finishes
@@ -386,14 +399,7 @@ TEST_F(DtlsTest, HandshakeOverAFifthLostWaitsLittleForRetransmissions) {
     // the peer's flight again tells it that its last flight was lost.
     StartBoth();
     Pump([this] {
-      char buffer[2048];
-      size_t read = 0;
-      int error = 0;
-      for (OpenSSLStreamAdapter* side : {client_.get(), server_.get()}) {
-        while (side->GetState() == SS_OPEN &&
-               side->Read(buffer, sizeof(buffer), &read, &error) == SR_SUCCESS) {
-        }
-      }
+      ReadWhatComes();
       return BothConnected() || client_events_.close_error ||
              server_events_.close_error;
     });
@@ -485,15 +491,7 @@ TEST_F(DtlsTest, AFlightSentAgainIsPackedAsTheFirstTime) {
       // does; what that sends is still this round's.
       for (int step = 0; step < 4; ++step) {
         thread->ProcessMessages(0);
-        char buffer[2048];
-        size_t read = 0;
-        int error = 0;
-        for (OpenSSLStreamAdapter* side : {client_.get(), server_.get()}) {
-          while (side->GetState() == SS_OPEN &&
-                 side->Read(buffer, sizeof(buffer), &read, &error) ==
-                     SR_SUCCESS) {
-          }
-        }
+        ReadWhatComes();
       }
     }
     const std::vector<uint32_t>& times =
@@ -583,15 +581,7 @@ TEST_F(DtlsTest, TheLastFlightGoesOutAgainUnasked) {
       }
       for (int step = 0; step < 4; ++step) {
         thread->ProcessMessages(0);
-        char buffer[2048];
-        size_t read = 0;
-        int error = 0;
-        for (OpenSSLStreamAdapter* side : {client_.get(), server_.get()}) {
-          while (side->GetState() == SS_OPEN &&
-                 side->Read(buffer, sizeof(buffer), &read, &error) ==
-                     SR_SUCCESS) {
-          }
-        }
+        ReadWhatComes();
         const uint32_t now = clocks_.advanced_ms() - start;
         if (!server_opened && server_->GetState() == SS_OPEN) {
           server_opened = true;
