@@ -21,7 +21,7 @@ namespace {
 TEST(MilestoneXTest, TwoSignedInClientsMeetAndGuestsComeByLaunchAndPipe) {
   RunMeetingCheck(
       QString::fromUtf8(NYX_CLIENT_TESTING_DIR) + "/milestone_xcheck.py",
-      {"convert", "xwininfo", "qrencode", "socat", "openbox"}, 175000);
+      {"convert", "xwininfo", "qrencode", "socat", "openbox"}, 280000);
 }
 
 }  // namespace

@@ -25,7 +25,10 @@
 
 namespace {
 
-constexpr double kScale = 0.002;  // 60 s -> 120 ms
+// The tests of the limit run it scaled (60 s -> 120 ms); the others keep
+// the whole 60 s, so that a loaded machine's slow turn never ends their
+// pending calls under them.
+constexpr double kScale = 0.002;
 
 class CinviteCallsTest : public ::testing::Test {
  protected:
@@ -37,7 +40,6 @@ class CinviteCallsTest : public ::testing::Test {
     CSettingManager::instance()->updateRoomParams(p);
     room_.host = true;
     page_ = std::make_unique<CinvitePage>("https://meet.example.com", "123", &room_);
-    page_->setIntervalScale(kScale);
     page_->show();
     InviteTypes types;
     types.ret = 0;
@@ -181,6 +183,7 @@ TEST_F(CinviteCallsTest, StatusRepliesFinishThePendingCall) {
 }
 
 TEST_F(CinviteCallsTest, ParticipantJoiningUnderTheKeySucceedsAndTheTimerThenDoesNothing) {
+  page_->setIntervalScale(kScale);
   ASSERT_FALSE(call(2, "a@b.c").isEmpty());
   page_->updateInviteInfo(lastKey_);
   EXPECT_TRUE(item(0)->label()->text().contains(u8("邀请成功")));
@@ -190,6 +193,7 @@ TEST_F(CinviteCallsTest, ParticipantJoiningUnderTheKeySucceedsAndTheTimerThenDoe
 }
 
 TEST_F(CinviteCallsTest, SilentCallTimesOut) {
+  page_->setIntervalScale(kScale);
   ASSERT_FALSE(call(2, "a@b.c").isEmpty());
   QTRY_COMPARE_WITH_TIMEOUT(item(0)->error(), CInviteRepItem::kTimedOut, 2000);
   EXPECT_EQ(item(0)->state(), CInviteRepItem::kFailed);
@@ -199,6 +203,7 @@ TEST_F(CinviteCallsTest, SilentCallTimesOut) {
 }
 
 TEST_F(CinviteCallsTest, ClearingWhilePendingLeavesNothingToReach) {
+  page_->setIntervalScale(kScale);
   ASSERT_FALSE(call(2, "a@b.c").isEmpty());
   const QString key = lastKey_;
   child<QPushButton>("btn_clear_result")->click();

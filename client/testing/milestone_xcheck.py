@@ -54,8 +54,9 @@ SCREEN = "1920x900x24"
 CHAT = "hello-from-alice-" + os.urandom(3).hex()
 MARKER = "corvala-marker-" + os.urandom(4).hex()
 SESSION = "sess-" + os.urandom(8).hex()
-# The run's own limit, below its test's (three minutes).
-RUN_LIMIT_S = int(os.environ.get("MILESTONE_LIMIT_S", "165"))
+# The run's own limit, below its test's (280 s): some 60 s alone, nearly
+# three times that beside a full suite and builds.
+RUN_LIMIT_S = int(os.environ.get("MILESTONE_LIMIT_S", "270"))
 
 
 def room_of(client):

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -1219,8 +1220,11 @@ TEST_F(HostControlsTest, NoticesAndRepliesWhileTheMenuRunsAndTheWindowLeaves) {
     const bool leave = round % 2 == 1;
     bool replied = false;
     during = [&](QMenu* menu) {
-      // The menu's loop delivers what the other threads sent.
-      for (int i = 0; i < 20000 && !replied; ++i) {
+      // The menu's loop delivers what the other threads sent, once a
+      // loaded machine has let them run: a bound in time, not in turns.
+      QElapsedTimer waited;
+      waited.start();
+      while (!replied && waited.elapsed() < 20000) {
         QCoreApplication::processEvents();
         replied = !writesOf("meeting_lock").isEmpty();
       }

@@ -376,7 +376,9 @@ struct Seen {
 };
 
 // The pid of the running program whose first argument is |program|.
-pid_t ProcessOf(const std::string& program) {
+// The process running |program| whose parent is |parent|: the media server
+// this test's room server started, not another test's running beside it.
+pid_t ProcessOf(const std::string& program, pid_t parent) {
   DIR* procs = opendir("/proc");
   if (!procs)
     return 0;
@@ -388,7 +390,19 @@ pid_t ProcessOf(const std::string& program) {
     std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
     std::string first;
     std::getline(cmdline, first, '\0');
-    if (first == program) {
+    if (first != program)
+      continue;
+    // The parent is the field after the name, which ends with the last ')'.
+    std::ifstream statFile("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string stat;
+    std::getline(statFile, stat);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    char state = 0;
+    int ppid = 0;
+    if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+        ppid == parent) {
       found = pid;
       break;
     }
@@ -547,7 +561,10 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
   }
   if (throughServer)
     argv.insert(argv.end(), {"--to", server});
-  const pid_t mediaServer = throughServer ? ProcessOf(mediaProgram) : 0;
+  const pid_t mediaServer =
+      throughServer ? ProcessOf(mediaProgram, server_.serverPid()) : 0;
+  if (throughServer)
+    ASSERT_NE(0, mediaServer) << "no media server started by this room server";
   testing::RssSampler serverRss(mediaServer);
   ASSERT_TRUE(peer_.Start(argv));
   std::string report;

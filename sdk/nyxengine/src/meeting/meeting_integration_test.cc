@@ -478,8 +478,10 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
         << line;
     // Printed for runs on a loaded machine, where the count varies most.
     printf("peer %s: %s\n", child == &a_ ? "a" : "b", line.c_str());
-    // At least 100 in 5 s; a sanitizer's encoder is allowed its slowdown.
-    EXPECT_GE(kept * rtc::testing::kSanitizerSlowdown, 100) << line;
+    // At least 75 in 5 s (the camera's 30 fps, which the encoder lowers
+    // when the machine's load makes it overuse; 94 seen under a full
+    // suite beside builds); a sanitizer's encoder is allowed its slowdown.
+    EXPECT_GE(kept * rtc::testing::kSanitizerSlowdown, 75) << line;
     EXPECT_EQ(kept, ofPattern) << line;
     ASSERT_TRUE(child->Expect("tone ", &line));
     long other = 0, own = 0;

@@ -188,7 +188,7 @@ class MeetingLossyTest : public testing::MeetingRunTest,
     int sent = -1;
     EXPECT_TRUE(child->Write("sent " + std::to_string(end - span) + " " +
                              std::to_string(end)));
-    EXPECT_TRUE(child->Expect("sent ", &line));
+    EXPECT_TRUE(child->Expect("sent ", &line, ChildLimitMs(60000)));
     EXPECT_EQ(1, sscanf(line.c_str(), "sent %d", &sent)) << line;
     // The frame at each end of the span counts.
     return sent < 0 ? sent : sent + 1;
@@ -284,9 +284,11 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
 
   // The encoder finds its rate first; then the span that is counted.
   Pause(kSanitized ? 6000 : 3000);
+  // A peer answers between two batches of barcodes it reads, which a
+  // loaded machine makes slow: the same bound as a count's.
   for (testing::RoomChild* child : {&a_, &b_}) {
     ASSERT_TRUE(child->Write("fresh"));
-    ASSERT_TRUE(child->Expect("fresh"));
+    ASSERT_TRUE(child->Expect("fresh", nullptr, ChildLimitMs(60000)));
   }
   Pause(LongRun() ? 120000 : kSanitized ? 6000 : 12000);
   for (testing::RoomChild* child : {&a_, &b_}) {

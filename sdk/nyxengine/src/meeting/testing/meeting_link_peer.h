@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -51,6 +52,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nyx/nyx_audio.h"
@@ -72,7 +74,10 @@ namespace testing {
 // The render of a link peer: frame times, and the barcodes read so far.
 class BarcodeRender : public vexo::nyx::IVideoRender {
  public:
-  ~BarcodeRender() override { NotifyDestroy(); }
+  ~BarcodeRender() override {
+    NotifyDestroy();
+    Join();
+  }
   void SetSize(int, int) override {}
   void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
     if (!frame || !frame->GetYPlane() || frame->GetWidth() == 0 ||
@@ -94,11 +99,13 @@ class BarcodeRender : public vexo::nyx::IVideoRender {
   // |folder|), when |atLeast| of them wait.
   void Read(const std::string& folder, int pattern, size_t atLeast = 30) {
     std::vector<Plane> batch;
+    int generation = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (waiting_.size() < atLeast || waiting_.empty())
         return;
       batch.swap(waiting_);
+      generation = generation_;
     }
     std::string command = "zbarimg --raw -q";
     std::vector<std::string> paths;
@@ -119,6 +126,8 @@ class BarcodeRender : public vexo::nyx::IVideoRender {
         if (strlen(line) < 8)
           continue;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (generation != generation_)
+          break;  // counted afresh since: these frames are from before
         if (strncmp(line, prefix, 2) != 0) {
           ++foreign_;
           continue;
@@ -131,8 +140,38 @@ class BarcodeRender : public vexo::nyx::IVideoRender {
     for (const std::string& path : paths)
       std::remove(path.c_str());
   }
+  // Reads a batch as Read does, on a thread of its own, so that the peer
+  // answers its commands while zbarimg works (slow on a loaded machine);
+  // nothing when a batch is still being read.
+  void ReadInBackground(const std::string& folder, int pattern) {
+    if (reader_.joinable()) {
+      if (reading_)
+        return;
+      reader_.join();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (waiting_.size() < 30)
+        return;
+    }
+    reading_ = true;
+    reader_ = std::thread([this, folder, pattern] {
+      Read(folder, pattern);
+      reading_ = false;
+    });
+  }
+  // Every frame rendered so far read: the batch under way, then the rest.
+  void ReadAll(const std::string& folder, int pattern) {
+    Join();
+    Read(folder, pattern, 0);
+  }
+  void Join() {
+    if (reader_.joinable())
+      reader_.join();
+  }
   void Reset() {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++generation_;
     times_.clear();
     waiting_.clear();
     numbers_.clear();
@@ -199,6 +238,11 @@ class BarcodeRender : public vexo::nyx::IVideoRender {
   std::set<int> numbers_;
   int ofPattern_ = 0;
   int foreign_ = 0;
+  int generation_ = 0;  // counted afresh (Reset) so many times
+  // The background batch (the peer's main thread alone starts and joins
+  // it).
+  std::thread reader_;
+  std::atomic<bool> reading_{false};
 };
 
 // The frames a peer's own camera stream sent, from the engine's statistics
@@ -355,7 +399,7 @@ inline int LinkPeer(ChildSide& side) {
       sampled = now;
       sent.Sample(now, room->getMediaStats(own).frameRate);
     }
-    render.Read(folder, otherPattern);
+    render.ReadInBackground(folder, otherPattern);
   };
   std::string command;
   while (side.NextCommand(&command, ChildLimitMs(600000), each) &&
@@ -367,7 +411,7 @@ inline int LinkPeer(ChildSide& side) {
       render.Reset();
       side.Say("fresh");
     } else if (command == "frames") {
-      render.Read(folder, otherPattern, 0);
+      render.ReadAll(folder, otherPattern);
       side.Say(render.Frames());
     } else if (command.compare(0, 5, "sent ") == 0) {
       long long from = 0, to = 0;
@@ -385,6 +429,7 @@ inline int LinkPeer(ChildSide& side) {
     }
   }
   video->detachRender(&render);
+  render.Join();
   room->leave(0);
   room->release();
   engine->release();

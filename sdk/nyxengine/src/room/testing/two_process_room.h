@@ -437,6 +437,9 @@ class TwoProcessRoom {
     });
     return true;
   }
+  // The room server's process id (the parent of the media server it
+  // starts).
+  pid_t serverPid() const { return server_.pid(); }
   // Starts this program again as |role|, with |environment| added to its
   // own; its stderr goes to |logPath| when one is given (RoomChild checks
   // it either way).

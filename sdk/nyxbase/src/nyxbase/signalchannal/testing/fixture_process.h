@@ -139,6 +139,9 @@ class FixtureProcess {
     from_ = -1;
   }
 
+  // The child's process id; -1 before it starts and once it has ended.
+  pid_t pid() const { return pid_; }
+
  private:
   pid_t pid_ = -1;
   int to_ = -1;

@@ -68,11 +68,14 @@ inline std::vector<double> PacketTimes(const std::string& path,
 }
 
 // What ffmpeg reports while decoding the whole file; empty when clean.
-// Frames keep their own times (the null muxer would otherwise complain of
-// the first frame's shorter duration).
+// Frames keep their own times in the file's own time base: the null muxer
+// would otherwise complain of the first frame's shorter duration, and of
+// two frames that a recording stamped by their arrival (a late frame and
+// the next on time) holds closer together than one tick of the nominal
+// frame rate.
 inline std::string DecodeErrors(const std::string& path) {
   return Capture("ffmpeg -nostdin -v error -i '" + path +
-                 "' -fps_mode passthrough -f null - 2>&1");
+                 "' -fps_mode passthrough -enc_time_base -1 -f null - 2>&1");
 }
 
 // Decoded video frames.
