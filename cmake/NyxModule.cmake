@@ -75,6 +75,41 @@ function(nyx_read_threadless file prefix)
     endif()
   endforeach()
 endfunction()
+
+# A test that runs several processes of ours at once (engines, clients, the
+# media server) counts as that many of ctest's -j slots, so that a run
+# starts no more of them than the cores carry: <file> has "<regex>
+# <slots>" a line (# comments); the first regex a test name matches gives
+# its slots.
+function(nyx_weigh_tests file)
+  if(NOT EXISTS "${file}")
+    return()
+  endif()
+  file(STRINGS "${file}" lines)
+  set(left ${ARGN})
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(NOT line MATCHES "^([^ ]+) +([0-9]+)$")
+      continue()
+    endif()
+    set(re "${CMAKE_MATCH_1}")
+    set(slots "${CMAKE_MATCH_2}")
+    set(heavy)
+    set(rest)
+    foreach(t IN LISTS left)
+      if(t MATCHES "${re}")
+        list(APPEND heavy "${t}")
+      else()
+        list(APPEND rest "${t}")
+      endif()
+    endforeach()
+    set(left ${rest})
+    if(heavy)
+      set_tests_properties(${heavy} PROPERTIES PROCESSORS ${slots})
+    endif()
+  endforeach()
+endfunction()
 ]=])
 
 # ctest reads the labels nyx_test_labels gives single tests from here.
@@ -348,6 +383,8 @@ function(nyx_test_program exe label)
     "        \"\${nyx_more_${exe}_\${t}}\")\n"
     "    endif()\n"
     "  endforeach()\n")
+  string(APPEND text
+    "  nyx_weigh_tests(\"${PROJECT_SOURCE_DIR}/tests/weights.txt\" \${${exe}_TESTS})\n")
   string(APPEND text "endif()\n")
   file(WRITE ${labels_file} "${text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
