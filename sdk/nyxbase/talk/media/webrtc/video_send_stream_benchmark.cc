@@ -178,6 +178,9 @@ void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
   settings.minBitrate = 40000;
   settings.maxFramerate = 255;
   settings.numberOfSimulcastStreams = 0;
+  // The send stream's highest quantizer (the channel's default): below the
+  // codec defaults' 56, it gives larger frames and more work a frame.
+  settings.qpMax = 30;
   // As the channel configures the encoder for a screencast: screen-content
   // mode (its own layering and speed), no frame dropping, no denoising, no
   // automatic resize, one temporal layer.
