@@ -192,6 +192,10 @@ void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
   EncodedWaiter waiter;
   encoder->RegisterEncodedImageCallback(&waiter);
   encoder->InitEncode(&settings, 1, 1200);
+  // The rates the send path's generic encoder gives after its start: the
+  // start bit rate in units of 1024 bit/s, and the highest frame rate.
+  encoder->SetRates(settings.startBitrate * 1024 / 1000,
+                    settings.maxFramerate);
 
   // The same pictures the capturer delivers.
   std::vector<webrtc::VideoFrame> frames(kFrames);
