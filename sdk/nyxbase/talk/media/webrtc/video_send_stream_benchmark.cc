@@ -178,6 +178,9 @@ void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
   settings.minBitrate = 40000;
   settings.maxFramerate = 255;
   settings.numberOfSimulcastStreams = 0;
+  // The send stream's highest quantizer (the channel's default): below the
+  // codec defaults' 56, it gives larger frames and more work a frame.
+  settings.qpMax = 30;
   // As the channel configures the encoder for a screencast: screen-content
   // mode (its own layering and speed), no frame dropping, no denoising, no
   // automatic resize, one temporal layer.
@@ -189,6 +192,10 @@ void BM_SameFramesThroughVp8Alone(benchmark::State& state) {
   EncodedWaiter waiter;
   encoder->RegisterEncodedImageCallback(&waiter);
   encoder->InitEncode(&settings, 1, 1200);
+  // The rates the send path's generic encoder gives after its start: the
+  // start bit rate in units of 1024 bit/s, and the highest frame rate.
+  encoder->SetRates(settings.startBitrate * 1024 / 1000,
+                    settings.maxFramerate);
 
   // The same pictures the capturer delivers.
   std::vector<webrtc::VideoFrame> frames(kFrames);

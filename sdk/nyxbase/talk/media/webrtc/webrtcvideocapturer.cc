@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "talk/media/webrtc/webrtcvideoframe.h"
 #include "talk/media/webrtc/webrtcvideoframefactory.h"
 #include "webrtc/base/logging.h"
 #include "webrtc/base/timeutils.h"
@@ -24,6 +25,43 @@ const FourCcRawType kSupportedFourCCs[] = {
     {FOURCC_NV12, webrtc::kVideoNV12}, {FOURCC_NV21, webrtc::kVideoNV21},
     {FOURCC_MJPG, webrtc::kVideoMJPEG}, {FOURCC_ARGB, webrtc::kVideoARGB},
     {FOURCC_24BG, webrtc::kVideoRGB24},
+};
+
+// The camera capturer's frame factory. While a frame of the capture module
+// is being handled, it knows that frame's pixel buffer: a frame taken whole,
+// packed and upright (nothing to crop, scale or rotate) then shares that
+// counted buffer instead of being converted into a buffer of its own, so
+// the start thread does not copy every camera frame once more. Anything
+// else is converted as usual. Used on the start thread only.
+class ModuleFrameFactory : public WebRtcVideoFrameFactory {
+ public:
+  using VideoFrameFactory::CreateAliasedFrame;
+  VideoFrame* CreateAliasedFrame(const CapturedFrame* captured,
+                                 int width,
+                                 int height) const override {
+    const webrtc::VideoFrameBuffer* buffer = module_buffer_.get();
+    if (buffer && !buffer->native_handle() &&
+        captured->data == buffer->data(webrtc::kYPlane) &&
+        captured->fourcc == FOURCC_I420 && captured->width == buffer->width() &&
+        captured->height == buffer->height() && width == buffer->width() &&
+        height == buffer->height() && captured->pixel_width == 1 &&
+        captured->pixel_height == 1 &&
+        (captured->rotation == 0 || !apply_rotation())) {
+      return new WebRtcVideoFrame(
+          module_buffer_, captured->elapsed_time, captured->time_stamp,
+          static_cast<webrtc::VideoRotation>(captured->rotation));
+    }
+    return WebRtcVideoFrameFactory::CreateAliasedFrame(captured, width,
+                                                       height);
+  }
+
+  void set_module_buffer(
+      const rtc::scoped_refptr<webrtc::VideoFrameBuffer>& buffer) {
+    module_buffer_ = buffer;
+  }
+
+ private:
+  rtc::scoped_refptr<webrtc::VideoFrameBuffer> module_buffer_;
 };
 
 uint32_t FourCcOf(webrtc::RawVideoType type) {
@@ -115,7 +153,7 @@ WebRtcVideoCapturer::WebRtcVideoCapturer()
 
 WebRtcVideoCapturer::WebRtcVideoCapturer(WebRtcVcmFactoryInterface* factory)
     : factory_(factory), captured_frames_(0), start_thread_(nullptr) {
-  SetFrameFactory(new WebRtcVideoFrameFactory());
+  SetFrameFactory(new ModuleFrameFactory());
 }
 
 WebRtcVideoCapturer::~WebRtcVideoCapturer() {
@@ -334,7 +372,18 @@ void WebRtcVideoCapturer::SignalFrameCapturedOnStartThread(
     packed = capture_buffer_.data();
   }
   WebRtcCapturedFrame captured(frame, packed, length);
+  // Only the factory this capturer made knows module buffers; one set in
+  // its place converts every frame.
+  ModuleFrameFactory* factory =
+      packed != capture_buffer_.data()
+          ? dynamic_cast<ModuleFrameFactory*>(frame_factory())
+          : nullptr;
+  if (factory)
+    factory->set_module_buffer(frame.video_frame_buffer());
   SignalFrameCaptured(this, &captured);
+  // The listener may have replaced the factory meanwhile.
+  if (factory && factory == frame_factory())
+    factory->set_module_buffer(nullptr);
 }
 
 }  // namespace cricket

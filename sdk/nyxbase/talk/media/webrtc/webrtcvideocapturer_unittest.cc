@@ -1,10 +1,14 @@
 #include "talk/media/webrtc/webrtcvideocapturer.h"
 
+#include <string.h>
+
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "talk/media/webrtc/webrtcvideoframefactory.h"
 #include "webrtc/base/asyncinvoker.h"
 #include "webrtc/base/refcount.h"
 #include "webrtc/base/testing/log_capture.h"
@@ -324,6 +328,144 @@ TEST_F(WebRtcVideoCapturerTest, PackedFramesAreHandedOnWithoutACopy) {
     EXPECT_EQ(expected, recorder_.last_bytes);
   }
   EXPECT_EQ(nullptr, PackedI420(webrtc::VideoFrame()));
+}
+
+// What the listeners of the finished frames saw: the frames themselves
+// (copies sharing their buffers) and their luma rows as bytes.
+class FrameKeeper : public sigslot::has_slots<> {
+ public:
+  void OnVideoFrame(VideoCapturer*, const VideoFrame* frame) {
+    frames.emplace_back(frame->Copy());
+    std::vector<uint8_t> luma;
+    for (size_t row = 0; row < frame->GetHeight(); ++row) {
+      const uint8_t* begin = frame->GetYPlane() + row * frame->GetYPitch();
+      luma.insert(luma.end(), begin, begin + frame->GetWidth());
+    }
+    lumas.push_back(std::move(luma));
+  }
+  std::vector<std::unique_ptr<VideoFrame>> frames;
+  std::vector<std::vector<uint8_t>> lumas;
+};
+
+// A module frame of |width| x |height| whose luma counts up row by row.
+webrtc::VideoFrame ModuleFrame(int width,
+                               int height,
+                               int stride_y,
+                               int stride_uv,
+                               webrtc::VideoRotation rotation,
+                               uint8_t seed) {
+  webrtc::VideoFrame frame;
+  frame.CreateEmptyFrame(width, height, stride_y, stride_uv, stride_uv);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < stride_y; ++x)
+      frame.buffer(webrtc::kYPlane)[y * stride_y + x] =
+          static_cast<uint8_t>(seed + y * 3 + x);
+  for (webrtc::PlaneType plane : {webrtc::kUPlane, webrtc::kVPlane})
+    memset(frame.buffer(plane), 0x80, stride_uv * ((height + 1) / 2));
+  frame.set_rotation(rotation);
+  return frame;
+}
+
+std::vector<uint8_t> Luma(const webrtc::VideoFrame& frame) {
+  std::vector<uint8_t> luma;
+  for (int row = 0; row < frame.height(); ++row) {
+    const uint8_t* begin =
+        frame.buffer(webrtc::kYPlane) + row * frame.stride(webrtc::kYPlane);
+    luma.insert(luma.end(), begin, begin + frame.width());
+  }
+  return luma;
+}
+
+// A packed module frame that needs no crop, scaling or rotation reaches the
+// listeners in the module's own buffer; any other frame is converted into a
+// buffer of its own. Either way the listeners see the module's pixels.
+TEST_F(WebRtcVideoCapturerTest, WholeUprightModuleFramesShareTheirBuffer) {
+  struct Case {
+    const char* name;
+    int stride_y, stride_uv;
+    webrtc::VideoRotation rotation;
+    bool apply_rotation;
+    bool shared;
+    int width, height;  // as the listeners get it
+  };
+  const Case kCases[] = {
+      {"packed", 64, 32, webrtc::kVideoRotation_0, true, true, 64, 48},
+      {"padded rows", 80, 40, webrtc::kVideoRotation_0, true, false, 64, 48},
+      {"rotation applied", 64, 32, webrtc::kVideoRotation_90, true, false, 48,
+       64},
+      {"rotation left to the listeners", 64, 32, webrtc::kVideoRotation_90,
+       false, true, 64, 48},
+  };
+  ASSERT_TRUE(capturer_->Init(Device("Cam", "cam-id")));
+  ASSERT_EQ(CS_STARTING,
+            capturer_->Start(VideoFormat(640, 480, 33333333, FOURCC_YUY2)));
+  FrameKeeper keeper;
+  capturer_->SignalVideoFrame.connect(&keeper, &FrameKeeper::OnVideoFrame);
+  webrtc::field_trial::InitFieldTrialsFromString("WebRTC-CVO/Enabled/");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(capturer_->SetApplyRotation(!c.apply_rotation));
+    ASSERT_TRUE(capturer_->SetApplyRotation(c.apply_rotation));
+    const webrtc::VideoFrame frame =
+        ModuleFrame(64, 48, c.stride_y, c.stride_uv, c.rotation, 1);
+    const size_t before = keeper.frames.size();
+    capturer_->OnIncomingCapturedFrame(0, frame);
+    ASSERT_EQ(before + 1, keeper.frames.size());
+    const VideoFrame& out = *keeper.frames.back();
+    EXPECT_EQ(c.shared, out.GetYPlane() == frame.buffer(webrtc::kYPlane));
+    EXPECT_EQ(c.width, static_cast<int>(out.GetWidth()));
+    EXPECT_EQ(c.height, static_cast<int>(out.GetHeight()));
+    EXPECT_EQ(c.apply_rotation ? webrtc::kVideoRotation_0 : c.rotation,
+              out.GetVideoRotation());
+    if (c.rotation == webrtc::kVideoRotation_0 || !c.apply_rotation) {
+      EXPECT_EQ(Luma(frame), keeper.lumas.back());
+    }
+  }
+  webrtc::field_trial::InitFieldTrialsFromString(nullptr);
+
+  // A factory set in place of the capturer's own converts every frame.
+  capturer_->SetFrameFactory(new WebRtcVideoFrameFactory());
+  const webrtc::VideoFrame frame =
+      ModuleFrame(64, 48, 64, 32, webrtc::kVideoRotation_0, 1);
+  capturer_->OnIncomingCapturedFrame(0, frame);
+  EXPECT_NE(frame.buffer(webrtc::kYPlane), keeper.frames.back()->GetYPlane());
+  EXPECT_EQ(Luma(frame), keeper.lumas.back());
+}
+
+// The camera's frames go out in the module's buffers, which the module
+// fills again frame after frame: a frame a listener still holds keeps its
+// pixels while later frames come, from either thread.
+TEST_F(WebRtcVideoCapturerTest, AHeldFrameKeepsItsPixelsWhileMoreFramesCome) {
+  ASSERT_TRUE(capturer_->Init(Device("Cam 2", "cam2-id")));
+  ASSERT_EQ(CS_STARTING,
+            capturer_->Start(VideoFormat(160, 120, 33333333, FOURCC_I420)));
+  FrameKeeper keeper;
+  capturer_->SignalVideoFrame.connect(&keeper, &FrameKeeper::OnVideoFrame);
+  const size_t length = webrtc::CalcBufferSize(webrtc::kI420, 160, 120);
+  std::vector<std::vector<uint8_t>> samples;
+  for (int i = 0; i < 4; ++i)
+    samples.emplace_back(length, static_cast<uint8_t>(0x10 * (i + 1)));
+  // Two on the start thread, two from a camera thread queued together.
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(cameras_->Deliver(kCam2Path, samples[i].data(), length));
+  std::thread camera([&] {
+    for (int i = 2; i < 4; ++i)
+      ASSERT_TRUE(cameras_->Deliver(kCam2Path, samples[i].data(), length));
+  });
+  camera.join();
+  Drain();
+  ASSERT_EQ(4u, keeper.frames.size());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const VideoFrame& held = *keeper.frames[i];
+    ASSERT_EQ(160u, held.GetWidth());
+    ASSERT_EQ(120u, held.GetHeight());
+    const std::vector<uint8_t> expected(160, samples[i][0]);
+    for (size_t row = 0; row < held.GetHeight(); ++row) {
+      const uint8_t* begin = held.GetYPlane() + row * held.GetYPitch();
+      ASSERT_EQ(expected, std::vector<uint8_t>(begin, begin + 160));
+    }
+  }
 }
 
 TEST_F(WebRtcVideoCapturerTest, AnInvalidFormatIsRefusedAndTheNextStartIsTried) {
