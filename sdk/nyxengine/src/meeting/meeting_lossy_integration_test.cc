@@ -11,9 +11,10 @@
 // the link; the cases "FromTheStart" set the meeting up over the lossy
 // link (the checks, the handshake, the subscription and the first key
 // frame each have to get through it), slower but surely. Peers pass each
-// other the RTCP reports (the test media server of a free room keeps them
-// unless told otherwise, NYX_LINK_REPORTS below), so each publisher fits
-// its rate to the loss and its encoder drops frames: over a span of media
+// other the RTCP reports (through the test media server of a free room as
+// well, unless NYX_LINK_REPORTS=0 below), so each publisher fits its rate
+// to the loss and each side knows its round trip; the encoder drops
+// frames: over a span of media
 // each side's render shows
 // most of the frames the other sent (the frame numbers zbarimg reads,
 // against the frames the other's own statistics say it sent over the span
@@ -95,8 +96,8 @@ struct Frames {
 
 // NYX_LINK_LOSS, NYX_LINK_DELAY ("min,max" in ms) and NYX_LINK_SEED
 // replace a case's loss, the delay and the relay's seed, to take a run
-// apart or to try other runs of chance; NYX_LINK_REPORTS=1 has the media
-// server of a free room pass the RTCP reports.
+// apart or to try other runs of chance; NYX_LINK_REPORTS=0 has the media
+// server of a free room keep the RTCP reports to itself.
 double Loss(double loss) {
   const char* value = getenv("NYX_LINK_LOSS");
   return value && *value ? atof(value) : loss;
@@ -118,7 +119,7 @@ std::string Seed() {
 
 bool Reports() {
   const char* value = getenv("NYX_LINK_REPORTS");
-  return value && *value && std::string(value) != "0";
+  return !value || !*value || std::string(value) != "0";
 }
 
 constexpr bool kSanitized = rtc::testing::kSanitizerSlowdown > 1;

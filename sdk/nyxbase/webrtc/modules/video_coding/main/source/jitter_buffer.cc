@@ -789,7 +789,17 @@ std::vector<uint16_t> VCMJitterBuffer::GetNackList(bool* request_key_frame) {
       }
       if (rit == incomplete_frames_.rend()) {
         *request_key_frame = true;
-        return std::vector<uint16_t>();
+        // A frame's type comes with its first packet: a frame still
+        // missing it may be the key frame asked for, whose packets must
+        // still be asked for, or the picture waits for a later key frame
+        // that happens to come with its first packet.
+        bool type_unknown = false;
+        for (VCMFrameBuffer* f : incomplete_frames_)
+          type_unknown |= !f->HaveFirstPacket();
+        if (!type_unknown)
+          return std::vector<uint16_t>();
+        return std::vector<uint16_t>(missing_sequence_numbers_.begin(),
+                                     missing_sequence_numbers_.end());
       }
       // The key frame itself has waited that long for its packets: another
       // one is asked for, while its packets still are.

@@ -345,6 +345,44 @@ TEST_F(NackTest, KeyFrameWaitingTooLongAsksForAnother) {
   EXPECT_EQ(-1, DecodeNext());
 }
 
+// While the picture is stuck with no key frame in sight, the key frame
+// asked for may come without its first packet, which alone tells a VP8
+// frame's type: its packets are still asked for, so that the key frame
+// is found and shown once its first packet is resent. Frames that all
+// have their first packet are known not to be key frames: nothing is
+// asked for them.
+TEST_F(NackTest, KeyFrameMissingItsFirstPacketIsStillAskedFor) {
+  jb_->SetNackLimits(100, 1000, 100);  // 100 ms = 9000 ticks
+  PacketStreamBuilder b(100, 3000);
+  b.AddVp8Frame(true, 1, 100);
+  InsertAll(b);
+  ASSERT_EQ(3000, DecodeNext());
+  // 101, 102: the picture stops at a frame whose second packet is lost.
+  PacketStreamBuilder stuck(101, 6000);
+  stuck.AddVp8Frame(false, 2, 100);
+  Insert(stuck.packets()[0]);
+  // 103: a delta frame whole, past the longest incomplete time.
+  PacketStreamBuilder late(103, 15001);
+  late.AddVp8Frame(false, 1, 100);
+  Insert(late.packets()[0]);
+  bool key = false;
+  EXPECT_TRUE(Nacks(&key).empty());
+  EXPECT_TRUE(key);
+  // 104 to 106: the key frame, its first packet lost.
+  PacketStreamBuilder k(104, 18000);
+  k.AddVp8Frame(true, 3, 100);
+  Insert(k.packets()[1]);
+  Insert(k.packets()[2]);
+  const std::vector<uint16_t> list = Nacks(&key);
+  EXPECT_TRUE(key);
+  EXPECT_TRUE(std::find(list.begin(), list.end(), 104) != list.end())
+      << list.size();
+  // The resend of 104 brings the picture back at the key frame.
+  Insert(k.packets()[0]);
+  Nacks(&key);
+  EXPECT_EQ(18000, DecodeNext());
+}
+
 // The frame event of a jitter buffer whose waits are cut short: a wait that
 // is not woken times out after |kBoundMs| however long it asked for, and is
 // counted, so a lost wake-up fails the test quickly instead of passing late.
