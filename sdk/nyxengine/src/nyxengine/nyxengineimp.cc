@@ -23,6 +23,7 @@
 #include "src/nyxcommon/nyxcheck.h"
 #include "src/room/easyroommanager.h"
 #include "src/room/roommanager.h"
+#include "src/room/streamsessionreleaser.h"
 
 namespace rtcimp {
 
@@ -317,6 +318,7 @@ int NYXEngineImp::uninit() {
 }
 
 void NYXEngineImp::UninitInternal() {
+  rtcbase::RtThread* const work = workThread();
   if (vexo::nyx::FakeAudioCapturer::hasUsedCapturer())
     vexo::nyx::FakeAudioCapturer::Instance()->enable(false);
   {
@@ -338,6 +340,12 @@ void NYXEngineImp::UninitInternal() {
   vexo::nyx::INYXOutgoing::release();
   EasyRoomManager::release();
   RoomManager::release();
+  // A room let go on the SDK thread (a service's look-up room, say) hands
+  // its session to the releasing thread, which still posts to the SDK
+  // thread: they go before the threads are deleted below. Not waited for on
+  // the SDK thread itself, which the release waits for.
+  if (!work || !work->isCurrent())
+    StreamSessionReleaser::Flush();
 
   rtcbase::RtLogMessage::log2ServerEnabled(false);
   FreePeerConnectFactory();

@@ -194,6 +194,20 @@ void RestFulClient::removeRequest(rtcbase::RtHttpRequest* request) {
   request->Release();
 }
 
+void RestFulClient::endPendingRequests() {
+  std::vector<rtcbase::RtHttpRequest*> ended;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    auto held = std::stable_partition(
+        m_requests.begin(), m_requests.end(),
+        [](rtcbase::RtHttpRequest* r) { return r->GetReference() > 1; });
+    ended.assign(held, m_requests.end());
+    m_requests.erase(held, m_requests.end());
+  }
+  for (rtcbase::RtHttpRequest* request : ended)
+    request->Release();
+}
+
 size_t RestFulClient::pendingCount() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   return m_requests.size();

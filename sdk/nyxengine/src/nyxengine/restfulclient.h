@@ -60,6 +60,12 @@ class RestFulClient {
                                             int length);
   // Drops a pending request; nothing for null or one not pending.
   void removeRequest(rtcbase::RtHttpRequest* request);
+  // On the thread the requests were made on: the pending requests only
+  // this client holds are dropped, which stops their transfers and frees
+  // them there and then, no completion called. A cancelled one ends later
+  // on its own and may outlive the thread whose sockets it used. The
+  // others stay pending.
+  void endPendingRequests();
 
   // |value| URL-encoded, for a query string.
   static std::string transform(const std::string& value);

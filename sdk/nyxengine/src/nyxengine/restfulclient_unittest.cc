@@ -167,6 +167,27 @@ TEST(RestFulClientTest, UninitCancelsEveryPendingRequest) {
   EXPECT_EQ(&parent, client.parent());
 }
 
+// Ending drops what the client alone holds; one held elsewhere too stays
+// pending for the cancel of the uninit.
+TEST(RestFulClientTest, EndingDropsOnlyTheRequestsTheClientAloneHolds) {
+  RestFulClient parent;
+  RestFulClient client;
+  ASSERT_EQ(0, client.initRestFul("http://rest.example.com:8080", &parent));
+  client.createHttpRequest("/alone", 1);
+  rtcbase::RtHttpRequest* held = client.createHttpRequest("/held", 2);
+  held->AddRef();
+  client.createHttpRequest("/alone", 3);
+  client.endPendingRequests();
+  EXPECT_EQ(1u, client.pendingCount());
+  EXPECT_EQ("rest.example.com", held->host());  // still the client's
+  client.endPendingRequests();
+  EXPECT_EQ(1u, client.pendingCount());
+  EXPECT_EQ(0, client.uninitRestFul());
+  EXPECT_EQ(0u, client.pendingCount());
+  EXPECT_EQ("", held->host());
+  EXPECT_EQ(0, held->Release());
+}
+
 TEST(RestFulClientTest, ReinitOfAWorkingClientCancelsItsRequests) {
   RestFulClient parent;
   RestFulClient client;

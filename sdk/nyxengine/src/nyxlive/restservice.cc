@@ -33,14 +33,19 @@ void RestService::shutdownService() {
     return;
   m_shutDown = true;
   // Requests belong to the request thread, and their completions run there:
-  // cancelled there, none is half handled meanwhile.
+  // ended there, none is half handled meanwhile, and none outlives that
+  // thread's sockets (the engine deletes the thread soon after).
+  auto end = [this] {
+    endPendingRequests();
+    return uninitRestFul();
+  };
   rtcbase::RtThread* work = requestThread();
   if (work && !work->isCurrent()) {
     rtcbase::RtFunctorMessageHandler<int, std::function<int()>> cancel(
-        std::function<int()>([this] { return uninitRestFul(); }));
+        std::function<int()>{end});
     work->Send(&cancel);
   } else {
-    uninitRestFul();
+    end();
   }
   for (rtcbase::RtThread* thread : {workThread(), mainThread(), signalThread()}) {
     if (thread)

@@ -1,7 +1,9 @@
 // The record service against the fake REST service: the creation body and
 // its file type from the engine's codec, the fallbacks to what was asked
-// for, the address list, call ids and no callback after release.
+// for, the address list, call ids and no callback after release; the
+// engine's release waits for the sessions of the look-up rooms.
 
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "src/nyxrecord/nyxrecordimp.h"
 #include "src/room/roomimp.h"
 #include "src/room/roommanager.h"
+#include "src/room/streamsessionreleaser.h"
+#include "src/room/testing/null_stream_session.h"
 
 namespace rtcimp {
 namespace {
@@ -229,6 +233,46 @@ TEST_F(RecordServiceTest, NothingReportedAfterRelease) {
   PumpFor(300);
   EXPECT_TRUE(listener_.calls.empty());
   EXPECT_NE(nullptr, INYXRecord::getRecord(engine_));
+}
+
+class CountedSession : public testing::NullStreamSession {
+ public:
+  explicit CountedSession(std::atomic<int>* gone) : gone_(gone) {}
+  ~CountedSession() override { ++*gone_; }
+
+ private:
+  std::atomic<int>* gone_;
+};
+
+// The look-up room goes on the SDK thread, and its session is dropped on
+// the releasing thread after what the SDK thread had queued: a release of
+// the engine that deleted the threads first had the releaser post to a
+// deleted thread. Here the releaser is kept busy first (a wait for a
+// thread nobody pumps, given up after the bound) so that the look-up's
+// session and one like it still wait when the engine goes.
+TEST_F(RecordServiceTest, TheEnginesReleaseWaitsForTheLookUpRoomsSession) {
+  // Outlives the test: a late drop must not write to its frame.
+  static std::atomic<int> gone;
+  gone = 0;
+  auto counted = [] {
+    return rtcbase::scoped_refptr<StreamSession>(
+        new rtcbase::RefCountedObject<CountedSession>(&gone));
+  };
+  StreamSessionReleaser::SetQueuedWorkBoundForTesting(300);
+  // Never started; the engine's release deletes it with the SDK's threads.
+  rtcbase::RtThread* idle = new rtcbase::RtThread();
+  StreamSessionReleaser::Release(idle, counted(), nullptr);
+  unsigned callId = 0;
+  ASSERT_EQ(0, record_->createUserRecord(callId, Asked()));
+  Next();
+  StreamSessionReleaser::Release(rtcbase::RtThread::sdkThread(), counted(),
+                                 nullptr);
+  INYXRecord::release();
+  engine_->release();
+  EXPECT_EQ(2, gone.load());
+  StreamSessionReleaser::SetQueuedWorkBoundForTesting(10000);
+  // The fixture lets go of an engine of its own.
+  engine_ = NYXEngineImp::instance();
 }
 
 }  // namespace
