@@ -1,10 +1,5 @@
 #include "login/initworker.h"
 
-#include <errno.h>
-#include <string.h>
-#include <sys/epoll.h>
-#include <unistd.h>
-
 #include <string>
 
 #include <QMetaType>
@@ -26,8 +21,6 @@ initworker::initworker(EngineSource engine) : engineSource_(std::move(engine)) {
 
 initworker::~initworker() {
   delete watch_;
-  if (watchSet_ >= 0)
-    ::close(watchSet_);
   // An engine this worker never asked for is not made only to go again.
   if (engineUsed_)
     engine()->release();
@@ -41,46 +34,31 @@ vexo::nyx::INYXEngine* initworker::engine() {
   return engineSource_ ? engineSource_() : vexo::nyx::INYXEngine::Instance();
 }
 
-bool initworker::makeWatchSet() {
-  watchSet_ = epoll_create1(EPOLL_CLOEXEC);
-  if (watchSet_ < 0) {
-    qWarning("initworker: no epoll set for the host loop: %s", strerror(errno));
-    return false;
-  }
-  watch_ = new QSocketNotifier(watchSet_, QSocketNotifier::Read);
-  connect(watch_, &QSocketNotifier::activated, this, [] {
-    rtcbase::RtThread::current()->pumpHostLoop();
-  });
-  return true;
-}
-
 void initworker::watchHostLoop() {
   // The engine's calls may end the thread layer and adopt the thread anew
   // (another host loop, another descriptor): the watch follows the thread
   // after each of them, and the thread's adoption is looked up at every
   // pump. The first thread to ask becomes the SDK's main thread, as init
-  // makes it. Following another loop changes the worker's set only: every
-  // change of the Qt loop's own notifiers would wake that loop again.
-  if (watchSet_ < 0 && !makeWatchSet())
-    return;
+  // makes it. The notifier watches a descriptor number, which is all a
+  // poll knows: a new loop that took the old loop's number is watched as
+  // it stands, so only another number changes the notifier, and the usual
+  // round (the thread kept its loop) costs nothing here.
   rtcbase::RtThread* self = rtcbase::RtThread::wrapCurrentThread();
   wrapped_ = true;
   const int fd = self ? self->hostLoopFd() : -1;
-  // A loop that was closed left the set by itself; one still open goes.
-  if (watchedFd_ >= 0 && watchedFd_ != fd)
-    epoll_ctl(watchSet_, EPOLL_CTL_DEL, watchedFd_, nullptr);
+  if (watch_ && watchedFd_ == fd)
+    return;
+  delete watch_;
+  watch_ = nullptr;
   watchedFd_ = -1;
   if (fd < 0) {
     qWarning("initworker: the thread has no host loop to watch");
     return;
   }
-  epoll_event event = {};
-  event.events = EPOLLIN;
-  // Already held when the thread kept its loop.
-  if (epoll_ctl(watchSet_, EPOLL_CTL_ADD, fd, &event) != 0 && errno != EEXIST) {
-    qWarning("initworker: cannot watch the host loop: %s", strerror(errno));
-    return;
-  }
+  watch_ = new QSocketNotifier(fd, QSocketNotifier::Read);
+  connect(watch_, &QSocketNotifier::activated, this, [] {
+    rtcbase::RtThread::current()->pumpHostLoop();
+  });
   watchedFd_ = fd;
 }
 
@@ -107,6 +85,7 @@ void initworker::slot_uinitEngin() {
 }
 
 void initworker::onInitResult(Result result) {
-  qInfo() << "onInitResult=" << result;
+  // The printf form: a QDebug stream costs a text stream and its locale.
+  qInfo("onInitResult= %d", result);
   Q_EMIT sig_onInitResult(result);
 }

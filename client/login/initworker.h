@@ -4,10 +4,9 @@
 // engine's main thread when it calls init. The engine posts its listener
 // events to that thread's host loop; the worker watches the loop's
 // descriptor and pumps it, so the thread's Qt event loop never blocks and
-// the results reach the login window as queued signals. The descriptor is
-// watched through an epoll set of the worker's own, which one socket
-// notifier made on the worker's thread reads for the worker's life: after
-// each engine call the set follows the thread's host loop as it is then.
+// the results reach the login window as queued signals. After each engine
+// call the worker's socket notifier follows the thread's host loop as it is
+// then; it is made again only when the loop's descriptor number changed.
 
 #include <functional>
 
@@ -80,12 +79,10 @@ class initworker : public QObject, public vexo::nyx::INYXEngine::IListener {
   vexo::nyx::INYXEngine* engine();
   // Points the watch at this thread's host loop as it is now.
   void watchHostLoop();
-  bool makeWatchSet();
 
   EngineSource engineSource_;
-  // The epoll set holding the host loop's descriptor, its notifier and the
-  // descriptor it holds (-1: none).
-  int watchSet_ = -1;
+  // The notifier on the host loop's descriptor and that descriptor (-1:
+  // none).
   QSocketNotifier* watch_ = nullptr;
   int watchedFd_ = -1;
   bool wrapped_ = false;

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "gtest/gtest.h"
+#include "login/worker_event_dispatcher.h"
 #include "testing/fake_init_engine.h"
 
 namespace {
@@ -168,6 +169,39 @@ TEST_F(InitWorkerTest, TheWatchFollowsTheLoopAnInitAdoptedTheThreadWith) {
   }
   settle();
   EXPECT_EQ(std::vector<int>(4, 0), results_);
+}
+
+// The login window's dispatcher, counting the notifiers set on it.
+class CountingDispatcher : public WorkerEventDispatcher {
+ public:
+  void registerSocketNotifier(QSocketNotifier* notifier) override {
+    registered.fetch_add(1);
+    WorkerEventDispatcher::registerSocketNotifier(notifier);
+  }
+  std::atomic<int> registered{0};
+};
+
+TEST_F(InitWorkerTest, ARoundThatKeepsTheLoopsNumberLeavesTheWatchAsItIs) {
+  // Each change of a loop's notifiers costs that loop work (under glib, a
+  // wake-up of its own): a loop kept, or made again under the same number,
+  // is watched by the notifier already there.
+  auto* dispatcher = new CountingDispatcher;
+  thread_.setEventDispatcher(dispatcher);
+  engine_.script(0, 0);
+  thread_.start();
+  request("first");
+  ASSERT_TRUE(waitResults(1));
+  const int first = dispatcher->registered.load();
+  EXPECT_GE(first, 1);
+  using Adoption = FakeInitEngine::Adoption;
+  for (Adoption adoption : {Adoption::kKeep, Adoption::kAnew, Adoption::kKeep}) {
+    SCOPED_TRACE(static_cast<int>(adoption));
+    engine_.adopt(adoption);
+    request("again");
+    ASSERT_TRUE(waitResults(results_.size() + 1));
+    EXPECT_EQ(0, results_.back());
+  }
+  EXPECT_EQ(first, dispatcher->registered.load());
 }
 
 TEST_F(InitWorkerTest, ASecondInitEndsTheFirstSessionSoOnlyOneAnswers) {

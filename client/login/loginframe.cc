@@ -861,7 +861,9 @@ void loginframe::slot_onInitResult(vexo::nyx::Result result) {
     mainWindow_->switchPage(0);
   qInfo("init engine success!");
   const qint64 at = now();
-  qInfo() << "init sdk satrt rtime = " << (lastInitMs_ < 0 ? 0 : at - lastInitMs_);
+  // The line a QDebug stream would give, without building one.
+  qInfo("init sdk satrt rtime =  %lld",
+        static_cast<long long>(lastInitMs_ < 0 ? 0 : at - lastInitMs_));
   lastInitMs_ = at;
   engineReady_ = true;
   if (joinTag_) {

@@ -252,6 +252,35 @@ TEST_F(LoginFrameTest, AJoinTagOrAPendingReloginIsClearedBySuccess) {
   EXPECT_FALSE(window_.reloginPending());
 }
 
+TEST_F(LoginFrameTest, AnInitResultsLinesAsTheLogReadersKnowThem) {
+  // The worker's line for any result, then on success the window's two;
+  // the first start counts its time from nothing.
+  const struct {
+    int result;
+    QStringList lines;
+  } cases[] = {
+      {0, {"onInitResult= 0", "init engine success!", "init sdk satrt rtime =  0"}},
+      {1005, {"onInitResult= 1005", "init failed = 1005"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    boxes_.boxes.clear();
+    engine_.script(0, c.result);
+    QtLogCapture log;
+    window_.requestSdkInit("t", false);
+    ASSERT_TRUE(waitFor([&] {
+      return c.result == 0 ? window_.isEngineReady() : !boxes_.boxes.empty();
+    }));
+    QStringList seen;
+    for (const QString& line : log.lines()) {
+      if (line.startsWith("onInitResult") || line.startsWith("init "))
+        seen << line;
+    }
+    EXPECT_EQ(c.lines.join('|').toStdString(), seen.join('|').toStdString());
+    window_.uninitEngine();
+  }
+}
+
 TEST_F(LoginFrameTest, UserStatusKeepsTheTrayMenuToQuitOnly) {
   for (int status : {513, 514, 516, 517, 519, 520, 600}) {
     SCOPED_TRACE(status);

@@ -85,10 +85,26 @@ bool WorkerEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) 
 }
 
 bool WorkerEventDispatcher::waitAndDispatch(int timeoutMs) {
-  std::vector<pollfd> fds;
-  fds.reserve(notifiers_.size() + 1);
-  fds.push_back({wakeFd_, POLLIN, 0});
-  for (QSocketNotifier* n : notifiers_) {
+  // The usual set (the wake descriptor and a notifier or two) lives on the
+  // stack: a pass allocates nothing. Not a member: a handler may run a
+  // nested loop, which polls again.
+  constexpr size_t kOnStack = 8;
+  const size_t count = notifiers_.size();
+  pollfd fdsOnStack[kOnStack + 1];
+  QSocketNotifier* polledOnStack[kOnStack];
+  std::vector<pollfd> fdsOnHeap;
+  std::vector<QSocketNotifier*> polledOnHeap;
+  pollfd* fds = fdsOnStack;
+  QSocketNotifier** polled = polledOnStack;
+  if (count > kOnStack) {
+    fdsOnHeap.resize(count + 1);
+    polledOnHeap.resize(count);
+    fds = fdsOnHeap.data();
+    polled = polledOnHeap.data();
+  }
+  fds[0] = {wakeFd_, POLLIN, 0};
+  for (size_t i = 0; i < count; ++i) {
+    QSocketNotifier* n = notifiers_[i];
     short events = 0;
     switch (n->type()) {
       case QSocketNotifier::Read:
@@ -101,20 +117,20 @@ bool WorkerEventDispatcher::waitAndDispatch(int timeoutMs) {
         events = POLLPRI;
         break;
     }
-    fds.push_back({int(n->socket()), events, 0});
+    fds[i + 1] = {int(n->socket()), events, 0};
+    // A copy: a handler may unregister notifiers, its own or others.
+    polled[i] = n;
   }
   int ready;
   do {
-    ready = ::poll(fds.data(), fds.size(), timeoutMs);
+    ready = ::poll(fds, count + 1, timeoutMs);
   } while (ready < 0 && errno == EINTR);
   if (ready <= 0)
     return false;
   bool activated = false;
   if (fds[0].revents)
     drainWake();
-  // A copy: a handler may unregister notifiers, its own or others.
-  const std::vector<QSocketNotifier*> polled = notifiers_;
-  for (size_t i = 0; i < polled.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const short got = fds[i + 1].revents;
     if (!got)
       continue;

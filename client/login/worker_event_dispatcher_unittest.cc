@@ -149,6 +149,50 @@ TEST_F(WorkerEventDispatcherTest, SocketNotifiersFireWhileEnabledAndMayGoInTheir
   ::close(other);
 }
 
+TEST_F(WorkerEventDispatcherTest, EachOfManyNotifiersFiresForItsOwnDescriptor) {
+  // A few notifiers, and more than a pass keeps at hand: each descriptor
+  // made readable in turn wakes its own notifier, the first and the last.
+  for (int total : {3, 12}) {
+    SCOPED_TRACE(total);
+    std::vector<int> fds;
+    std::vector<QSocketNotifier*> notifiers;
+    for (int i = 0; i < total; ++i) {
+      fds.push_back(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+      ASSERT_GE(fds.back(), 0);
+    }
+    onWorker([&] {
+      for (int i = 0; i < total; ++i) {
+        auto* n = new QSocketNotifier(fds[i], QSocketNotifier::Read);
+        QObject::connect(n, &QSocketNotifier::activated, [this, fd = fds[i], i] {
+          uint64_t count;
+          if (::read(fd, &count, sizeof count) == sizeof count)
+            note(i);
+        });
+        notifiers.push_back(n);
+      }
+    });
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen_.clear();
+    }
+    for (int i : {total - 1, 0, total / 2}) {
+      const uint64_t one = 1;
+      ASSERT_EQ(ssize_t(sizeof one), ::write(fds[i], &one, sizeof one));
+      ASSERT_TRUE(waitUntil([&] { return !seen_.empty() && seen_.back() == i; }));
+    }
+    onWorker([&] {
+      for (QSocketNotifier* n : notifiers)
+        delete n;
+    });
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      EXPECT_EQ(std::vector<int>({total - 1, 0, total / 2}), seen_);
+    }
+    for (int fd : fds)
+      ::close(fd);
+  }
+}
+
 TEST_F(WorkerEventDispatcherTest, TimersFireByDeadlineAndStopWhenKilled) {
   std::unique_ptr<QTimer> fast, slow, once;
   onWorker([&] {

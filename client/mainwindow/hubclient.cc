@@ -199,11 +199,11 @@ void hubclient::switchPage(int page) {
   }
   switch (page) {
     case 0:
-      ui_.label_title->setText(QString::fromUtf8("会议"));
+      ui_.label_title->setText(QStringLiteral("会议"));
       ui_.confDetailBackBtn->hide();
       break;
     case 2:
-      ui_.label_title->setText(QString::fromUtf8("会议详情"));
+      ui_.label_title->setText(QStringLiteral("会议详情"));
       ui_.confDetailBackBtn->show();
       break;
     case 1:
