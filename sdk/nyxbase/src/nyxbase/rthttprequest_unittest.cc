@@ -4,6 +4,7 @@
 #include "src/nyxbase/rthttprequest.h"
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -369,6 +370,94 @@ TEST_F(RtHttpRequestTest, TheLastReleaseWhileRunningStopsWithoutCompletion) {
   server_.RespondToAll();
   PumpBriefly();
   EXPECT_EQ(0, completions_);
+}
+
+// A second request to the same server, with its own time-out.
+CountedRequest* NewRequest(int port, int timeout, bool* deleted) {
+  CountedRequest* request = new CountedRequest(deleted);
+  request->AddRef();
+  request->set_host("127.0.0.1");
+  request->set_port(port);
+  request->set_timeout(timeout);
+  request->set_path("/rooms");
+  return request;
+}
+
+TEST_F(RtHttpRequestTest, CompletionsComeInTheOrderTheTransfersEnded) {
+  // Both time-outs fall due in one step of the clock; the shorter one
+  // ends its transfer first, so its completion comes first.
+  server_.behaviour = rtc::ScriptedHttpServer::kSilent;
+  bool second_deleted = false;
+  CountedRequest* second = NewRequest(server_.port(), 3000, &second_deleted);
+  std::vector<RtHttpRequest*> order;
+  const RtHttpRequest::Callback record(
+      [&order](RtHttpRequest* request) { order.push_back(request); });
+  ASSERT_EQ(0, request_->start(record));
+  ASSERT_EQ(0, second->start(record));
+  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 2; }));
+
+  clock_.AdvanceMs(5000);
+  ASSERT_TRUE(PumpUntil([&order] { return order.size() == 2; }));
+  EXPECT_EQ(second, order[0]);
+  EXPECT_EQ(request_, order[1]);
+  PumpBriefly();
+  EXPECT_EQ(2u, order.size());
+  second->Release();
+  EXPECT_TRUE(second_deleted);
+}
+
+TEST_F(RtHttpRequestTest, ReleasedWithItsCompletionQueuedItIsNeverCalled) {
+  // Both transfers end in one round of the loop; the first completion lets
+  // go of the other request, whose end is already on its way.
+  server_.behaviour = rtc::ScriptedHttpServer::kSilent;
+  bool second_deleted = false;
+  CountedRequest* second = NewRequest(server_.port(), 5000, &second_deleted);
+  int second_calls = 0;
+  ASSERT_EQ(0, request_->start(RtHttpRequest::Callback(
+                   [&](RtHttpRequest*) {
+                     ++completions_;
+                     EXPECT_EQ(0, second_calls);
+                     EXPECT_EQ(0, second->Release());
+                   })));
+  ASSERT_EQ(0, second->start(RtHttpRequest::Callback(
+                   [&second_calls](RtHttpRequest*) { ++second_calls; })));
+  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 2; }));
+
+  clock_.AdvanceMs(5000);
+  ASSERT_TRUE(PumpUntil([this] { return completions_ == 1; }));
+  EXPECT_TRUE(second_deleted);
+  PumpBriefly();
+  EXPECT_EQ(0, second_calls);
+  EXPECT_EQ(2u, log_.Count("HttpRequest timed out"));
+}
+
+// Threads of this process now.
+int ThreadCount() {
+  FILE* status = fopen("/proc/self/status", "r");
+  if (!status)
+    return -1;
+  char line[256];
+  int count = -1;
+  while (fgets(line, sizeof(line), status)) {
+    if (strncmp(line, "Threads:", 8) == 0)
+      count = atoi(line + 8);
+  }
+  fclose(status);
+  return count;
+}
+
+TEST_F(RtHttpRequestTest, ARunningRequestHoldsNoThread) {
+  // All of a transfer is work of this thread's loop: no thread waits
+  // beside it, none is started per request and none is left behind.
+  const int before = ThreadCount();
+  ASSERT_GT(before, 0);
+  server_.behaviour = rtc::ScriptedHttpServer::kSilent;
+  ASSERT_EQ(0, request_->start(Completion()));
+  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 1; }));
+  EXPECT_EQ(before, ThreadCount());
+  server_.RespondToAll();
+  ASSERT_TRUE(PumpUntil([this] { return completions_ == 1; }));
+  EXPECT_EQ(before, ThreadCount());
 }
 
 TEST_F(RtHttpRequestTest, TheCompletionMayReleaseTheLastReference) {

@@ -211,6 +211,21 @@ TEST_F(AsyncHttpRequestTest, DestroyWithWaitCancelsWithoutSignal) {
   EXPECT_TRUE(PumpUntil([this] { return server_.closed_by_peer > 0; }));
 }
 
+TEST_F(AsyncHttpRequestTest, DestroyWithoutWaitDeletesLaterWithoutSignal) {
+  server_.behaviour = ScriptedHttpServer::kSilent;
+  request_->Start();
+  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 1; }));
+  request_->Destroy(false);
+  EXPECT_TRUE(log_.Contains(
+      "rtc::AsyncHttpRequest::OnWorkStop: HttpRequest cancelled"));
+  // Gone once the loop has run; the connection goes with it.
+  ASSERT_TRUE(PumpUntil([this] { return deleted_; }));
+  EXPECT_TRUE(PumpUntil([this] { return server_.closed_by_peer > 0; }));
+  server_.RespondToAll();
+  PumpBriefly();
+  EXPECT_FALSE(Done());
+}
+
 TEST_F(AsyncHttpRequestTest, ReleaseWhileRunningStillSignalsThenDeletes) {
   server_.behaviour = ScriptedHttpServer::kSilent;
   request_->Start();

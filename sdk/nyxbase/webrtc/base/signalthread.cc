@@ -68,16 +68,19 @@ class SignalThreadReaper {
   std::thread thread_;
 };
 
-SignalThread::SignalThread()
+SignalThread::SignalThread() : SignalThread(kWorkerThread) {}
+
+SignalThread::SignalThread(WorkerMode mode)
     : main_(Thread::Current()),
       main_queue_(main_),
-      worker_(this),
+      worker_(mode == kWorkerThread ? new Worker(this) : nullptr),
       state_(kInit),
       refcount_(1) {
   if (main_queue_)
     main_queue_->SignalQueueDestroyed.connect(
         this, &SignalThread::OnMainThreadDestroyed);
-  worker_.SetName("SignalThread", this);
+  if (worker_)
+    worker_->SetName("SignalThread", this);
 }
 
 SignalThread::~SignalThread() {}
@@ -89,8 +92,16 @@ void SignalThread::Start() {
     // A completed one starts again: its last run's end is not this one's.
     finished_ = false;
     OnWorkStart();
-    worker_.Start();
+    if (worker_)
+      worker_->Start();
   }
+}
+
+void SignalThread::FinishWork() {
+  EnterExit ee(this);
+  if (worker_ || finished_ || state_ == kInit || state_ == kComplete)
+    return;
+  ReportFinished();
 }
 
 void SignalThread::Destroy(bool wait) {
@@ -101,16 +112,24 @@ void SignalThread::Destroy(bool wait) {
     state_ = kStopping;
     // The worker may be inside DoWork; it finishes on its own once its
     // loop quits.
-    worker_.Quit();
+    if (worker_)
+      worker_->Quit();
     OnWorkStop();
-    if (!wait)
+    if (!wait) {
+      // Work on the main loop is over once stopped, as a worker's is
+      // once its loop quits.
+      if (!worker_ && !finished_)
+        ReportFinished();
       ReapIfOrphaned();
+    }
     if (wait) {
       ended_ = true;
-      // The worker's end takes the lock: leave it while joining.
-      cs_.Leave();
-      worker_.Stop();
-      cs_.Enter();
+      if (worker_) {
+        // The worker's end takes the lock: leave it while joining.
+        cs_.Leave();
+        worker_->Stop();
+        cs_.Enter();
+      }
       refcount_--;
     }
   }
@@ -138,7 +157,8 @@ void SignalThread::OnMessage(Message* msg) {
       do_delete = true;
     }
     if (state_ != kStopping) {
-      worker_.Stop();
+      if (worker_)
+        worker_->Stop();
       SignalWorkDone(this);
     }
     if (do_delete)
@@ -148,17 +168,19 @@ void SignalThread::OnMessage(Message* msg) {
 
 void SignalThread::Run() {
   DoWork();
-  {
-    EnterExit ee(this);
-    finished_ = true;
-    // Not through the vtable: the main thread's object may be in its
-    // destructors here, which rewrite it, while the queue's part lives on
-    // until it tells us it goes (OnMainThreadDestroyed, under our lock).
-    if (main_)
-      main_->MessageQueue::Post(this, ST_MSG_WORKER_DONE);
-    else
-      ReapIfOrphaned();
-  }
+  EnterExit ee(this);
+  ReportFinished();
+}
+
+void SignalThread::ReportFinished() {
+  finished_ = true;
+  // Not through the vtable: the main thread's object may be in its
+  // destructors here, which rewrite it, while the queue's part lives on
+  // until it tells us it goes (OnMainThreadDestroyed, under our lock).
+  if (main_)
+    main_->MessageQueue::Post(this, ST_MSG_WORKER_DONE);
+  else
+    ReapIfOrphaned();
 }
 
 void SignalThread::OnMainThreadDestroyed() {
@@ -185,7 +207,8 @@ void SignalThread::ReapIfOrphaned() {
 
 void SignalThread::Reap() {
   // The worker is past its work and only leaving: this does not wait long.
-  worker_.Stop();
+  if (worker_)
+    worker_->Stop();
   EnterExit ee(this);
   refcount_--;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "webrtc/base/constructormagic.h"
 #include "webrtc/base/criticalsection.h"
 #include "webrtc/base/messagehandler.h"
@@ -19,9 +21,22 @@ namespace rtc {
 // the owner has let go and the work is over, a process-wide reaper thread
 // joins the worker and deletes the object (a worker still on the network
 // is not waited for by anyone).
+//
+// Work that is driven wholly by the main thread's own messages and sockets
+// (kOnMainLoop) has nothing for a worker to do but wait: it starts no
+// thread, and reports its end with FinishWork instead of a DoWork that
+// returns. Everything the owner sees stays the same: SignalWorkDone comes
+// later, as a message of the main thread, and Release, Destroy and the
+// orphan reaping behave as with a worker.
 class SignalThread : public sigslot::has_slots<>, public MessageHandler {
  public:
+  enum WorkerMode {
+    kWorkerThread,
+    kOnMainLoop,
+  };
+
   SignalThread();
+  explicit SignalThread(WorkerMode mode);
 
   // Starts the work, in the initial or completed state; otherwise nothing.
   void Start();
@@ -44,7 +59,13 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
  protected:
   ~SignalThread() override;
 
-  Thread* worker() { return &worker_; }
+  // Null in kOnMainLoop.
+  Thread* worker() { return worker_.get(); }
+
+  // kOnMainLoop, main thread: the work of this run is over; as a worker
+  // whose DoWork returned, it reaches OnWorkDone and SignalWorkDone through
+  // the main thread's queue. Once per run; later calls do nothing.
+  void FinishWork();
 
   // Main thread, when the work starts.
   virtual void OnWorkStart() {}
@@ -103,6 +124,8 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
 
   // Worker thread.
   void Run();
+  // Under the lock: the work is over; its end goes to the main thread.
+  void ReportFinished();
   // Under the lock: hands the object to the reaper when its main thread is
   // gone, its work is over and its owner let go (Release or Destroy
   // without waiting).
@@ -117,7 +140,8 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
   // to; kept as the queue, since the signal comes once the thread part of
   // the object is gone.
   MessageQueue* main_queue_;
-  Worker worker_;
+  // Null for work on the main thread's loop.
+  std::unique_ptr<Worker> worker_;
   CriticalSection cs_;
   State state_;
   int refcount_;
