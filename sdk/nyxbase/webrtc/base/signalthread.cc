@@ -91,6 +91,7 @@ void SignalThread::Start() {
     state_ = kRunning;
     // A completed one starts again: its last run's end is not this one's.
     finished_ = false;
+    finish_posted_ = false;
     OnWorkStart();
     if (worker_)
       worker_->Start();
@@ -98,10 +99,13 @@ void SignalThread::Start() {
 }
 
 void SignalThread::FinishWork() {
-  EnterExit ee(this);
-  if (worker_ || finished_ || state_ == kInit || state_ == kComplete)
+  // Called from the main loop, often from inside a socket's signal, whose
+  // lock must not come before ours: the lock is taken when the message
+  // comes, as with a worker.
+  if (worker_ || finish_posted_)
     return;
-  ReportFinished();
+  finish_posted_ = true;
+  Thread::Current()->Post(this, ST_MSG_WORKER_DONE);
 }
 
 void SignalThread::Destroy(bool wait) {
@@ -118,8 +122,13 @@ void SignalThread::Destroy(bool wait) {
     if (!wait) {
       // Work on the main loop is over once stopped, as a worker's is
       // once its loop quits.
-      if (!worker_ && !finished_)
-        ReportFinished();
+      if (!worker_ && !finish_posted_) {
+        finish_posted_ = true;
+        if (main_)
+          main_->MessageQueue::Post(this, ST_MSG_WORKER_DONE);
+        else
+          finished_ = true;
+      }
       ReapIfOrphaned();
     }
     if (wait) {
@@ -149,6 +158,8 @@ void SignalThread::Release() {
 void SignalThread::OnMessage(Message* msg) {
   EnterExit ee(this);
   if (msg->message_id == ST_MSG_WORKER_DONE) {
+    if (!worker_)
+      finished_ = true;
     OnWorkDone();
     bool do_delete = false;
     if (state_ == kRunning) {
@@ -169,10 +180,6 @@ void SignalThread::OnMessage(Message* msg) {
 void SignalThread::Run() {
   DoWork();
   EnterExit ee(this);
-  ReportFinished();
-}
-
-void SignalThread::ReportFinished() {
   finished_ = true;
   // Not through the vtable: the main thread's object may be in its
   // destructors here, which rewrite it, while the queue's part lives on

@@ -124,8 +124,6 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
 
   // Worker thread.
   void Run();
-  // Under the lock: the work is over; its end goes to the main thread.
-  void ReportFinished();
   // Under the lock: hands the object to the reaper when its main thread is
   // gone, its work is over and its owner let go (Release or Destroy
   // without waiting).
@@ -148,6 +146,8 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
   // The worker's Run is over (its completion posted, or no main thread to
   // post to).
   bool finished_ = false;
+  // kOnMainLoop, main thread only: the end of this run is on its way.
+  bool finish_posted_ = false;
   // Destroy(true) or the reaper ends the object: nobody else may.
   bool ended_ = false;
 
