@@ -406,29 +406,52 @@ TEST_F(RtHttpRequestTest, CompletionsComeInTheOrderTheTransfersEnded) {
   EXPECT_TRUE(second_deleted);
 }
 
-TEST_F(RtHttpRequestTest, ReleasedWithItsCompletionQueuedItIsNeverCalled) {
+TEST_F(RtHttpRequestTest, LetGoWithItsCompletionQueuedItIsNeverCalled) {
   // Both transfers end in one round of the loop; the first completion lets
-  // go of the other request, whose end is already on its way.
-  server_.behaviour = rtc::ScriptedHttpServer::kSilent;
-  bool second_deleted = false;
-  CountedRequest* second = NewRequest(server_.port(), 5000, &second_deleted);
-  int second_calls = 0;
-  ASSERT_EQ(0, request_->start(RtHttpRequest::Callback(
-                   [&](RtHttpRequest*) {
-                     ++completions_;
-                     EXPECT_EQ(0, second_calls);
-                     EXPECT_EQ(0, second->Release());
-                   })));
-  ASSERT_EQ(0, second->start(RtHttpRequest::Callback(
-                   [&second_calls](RtHttpRequest*) { ++second_calls; })));
-  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 2; }));
+  // go of the other request, whose end is already on its way: by its last
+  // reference, or by cancel as a client's shutdown does.
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel" : "release");
+    server_.behaviour = rtc::ScriptedHttpServer::kSilent;
+    bool second_deleted = false;
+    CountedRequest* second =
+        NewRequest(server_.port(), 5000, &second_deleted);
+    int first_calls = 0;
+    int second_calls = 0;
+    const size_t requests_before = server_.requests.size();
+    CountedRequest* first = request_;
+    bool first_deleted = false;
+    if (cancel) {
+      first = NewRequest(server_.port(), 5000, &first_deleted);
+    }
+    ASSERT_EQ(0, first->start(RtHttpRequest::Callback([&](RtHttpRequest*) {
+                ++first_calls;
+                EXPECT_EQ(0, second_calls);
+                if (cancel)
+                  second->cancel();
+                else
+                  EXPECT_EQ(0, second->Release());
+              })));
+    ASSERT_EQ(0, second->start(RtHttpRequest::Callback(
+                     [&second_calls](RtHttpRequest*) { ++second_calls; })));
+    ASSERT_TRUE(PumpUntil([&] {
+      return server_.requests.size() == requests_before + 2;
+    }));
 
-  clock_.AdvanceMs(5000);
-  ASSERT_TRUE(PumpUntil([this] { return completions_ == 1; }));
-  EXPECT_TRUE(second_deleted);
-  PumpBriefly();
-  EXPECT_EQ(0, second_calls);
-  EXPECT_EQ(2u, log_.Count("HttpRequest timed out"));
+    clock_.AdvanceMs(5000);
+    ASSERT_TRUE(PumpUntil([&] { return first_calls == 1; }));
+    EXPECT_EQ(!cancel, second_deleted);
+    PumpBriefly();
+    EXPECT_EQ(0, second_calls);
+    if (cancel) {
+      EXPECT_EQ("", second->response());
+      second->Release();
+      first->Release();
+      EXPECT_TRUE(first_deleted);
+    }
+    EXPECT_TRUE(second_deleted);
+  }
+  EXPECT_EQ(4u, log_.Count("HttpRequest timed out"));
 }
 
 // Threads of this process now.
