@@ -496,6 +496,40 @@ TEST_F(RtHttpRequestTest, TheCompletionMayReleaseTheLastReference) {
   EXPECT_EQ(1, calls);
 }
 
+// A client's shutdown cancels its requests, and then their thread goes:
+// a transfer under way, or one whose end is still queued there, is given up
+// with the thread (its connection closed) and never completes.
+TEST_F(RtHttpRequestTest, CancelledItIsGivenUpWhenItsThreadGoes) {
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "its end queued" : "under way");
+    server_.behaviour = ended ? rtc::ScriptedHttpServer::kRespond
+                              : rtc::ScriptedHttpServer::kSilent;
+    const size_t requests_before = server_.requests.size();
+    const int closed_before = server_.closed_by_peer;
+    // The request's own thread, current while it lives; only its sockets
+    // are run below, never its messages.
+    auto loop = std::make_unique<rtc::TestThread>();
+    bool deleted = false;
+    CountedRequest* request = NewRequest(server_.port(), 5000, &deleted);
+    int calls = 0;
+    ASSERT_EQ(0, request->start(RtHttpRequest::Callback(
+                     [&calls](RtHttpRequest*) { ++calls; })));
+    ASSERT_TRUE(PumpUntil([&] {
+      loop->ss()->Wait(0, true);
+      return ended ? log_.Contains("HttpRequest completed successfully")
+                   : server_.requests.size() > requests_before;
+    }));
+    request->cancel();
+    request->Release();
+    EXPECT_TRUE(deleted);
+
+    loop.reset();
+    EXPECT_TRUE(
+        PumpUntil([&] { return server_.closed_by_peer > closed_before; }));
+    EXPECT_EQ(0, calls);
+  }
+}
+
 TEST(CRtReferenceControlTest, TheLastReleaseDeletes) {
   struct Counted : CRtReferenceControlT<int> {
     explicit Counted(int* deletes) : deletes_(deletes) {}

@@ -200,6 +200,12 @@ void SignalThread::OnMainThreadDestroyed() {
     main_queue_->SignalQueueDestroyed.disconnect(this);
     main_queue_ = nullptr;
   }
+  // Work on the main loop can go no further: its messages, timers and
+  // sockets' events came from this queue, and an end already posted goes
+  // with it. It is over, as a worker's is once its DoWork returned.
+  if (!worker_ && (state_ == kRunning || state_ == kReleasing ||
+                   state_ == kStopping))
+    finished_ = true;
   // A completion already posted goes with the queue.
   ReapIfOrphaned();
 }
@@ -209,6 +215,12 @@ void SignalThread::ReapIfOrphaned() {
       (state_ != kReleasing && state_ != kStopping))
     return;
   ended_ = true;
+  if (!worker_) {
+    // No thread to join: the work's reference goes now, and the object
+    // with the caller's scope.
+    refcount_--;
+    return;
+  }
   SignalThreadReaper::Add(this);
 }
 

@@ -27,7 +27,11 @@ namespace rtc {
 // thread, and reports its end with FinishWork instead of a DoWork that
 // returns. Everything the owner sees stays the same: SignalWorkDone comes
 // later, as a message of the main thread, and Release, Destroy and the
-// orphan reaping behave as with a worker.
+// orphan reaping behave as with a worker. When the main thread's queue goes,
+// such work is over wherever it stood (nothing can drive it any more): one
+// its owner let go is deleted then, on the thread that destroys the queue,
+// while that thread's socket server still stands; one still held goes when
+// its owner lets go.
 class SignalThread : public sigslot::has_slots<>, public MessageHandler {
  public:
   enum WorkerMode {
@@ -126,7 +130,8 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
   void Run();
   // Under the lock: hands the object to the reaper when its main thread is
   // gone, its work is over and its owner let go (Release or Destroy
-  // without waiting).
+  // without waiting). With no worker to join, it drops the work's
+  // reference itself, and the caller's scope deletes the object.
   void ReapIfOrphaned();
   // The reaper's thread: joins the worker and drops the work's reference.
   void Reap();
@@ -144,7 +149,8 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
   State state_;
   int refcount_;
   // The worker's Run is over (its completion posted, or no main thread to
-  // post to).
+  // post to); for work on the main loop, its end was taken from the queue,
+  // or the queue went.
   bool finished_ = false;
   // kOnMainLoop, main thread only: the end of this run is on its way.
   bool finish_posted_ = false;
