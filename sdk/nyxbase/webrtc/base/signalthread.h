@@ -29,8 +29,8 @@ namespace rtc {
 // later, as a message of the main thread, and Release, Destroy and the
 // orphan reaping behave as with a worker. When the main thread's queue goes,
 // such work is over wherever it stood (nothing can drive it any more): one
-// its owner let go is deleted then, on the thread that destroys the queue,
-// while that thread's socket server still stands; one still held goes when
+// its owner let go is deleted then, on the thread that destroys the queue
+// and before the queue's own socket server goes; one still held goes when
 // its owner lets go.
 class SignalThread : public sigslot::has_slots<>, public MessageHandler {
  public:
