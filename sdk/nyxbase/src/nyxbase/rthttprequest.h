@@ -42,8 +42,9 @@ class NYXBASE_API RtHttpRequest : public CRtReferenceControlT<int> {
 
   // |agent| is the User-Agent sent with the request.
   explicit RtHttpRequest(const std::string& agent);
-  // Abandons a running transfer (its completion is not called) and waits
-  // for its worker thread to end.
+  // Abandons a running transfer (its completion is not called, not even
+  // one already on its way). A transfer is work of the creating thread's
+  // loop and holds no thread, so nothing is waited for.
   ~RtHttpRequest() override;
 
   int callID() const { return m_callID; }

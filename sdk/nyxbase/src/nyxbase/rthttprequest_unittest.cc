@@ -4,6 +4,7 @@
 #include "src/nyxbase/rthttprequest.h"
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -371,6 +372,117 @@ TEST_F(RtHttpRequestTest, TheLastReleaseWhileRunningStopsWithoutCompletion) {
   EXPECT_EQ(0, completions_);
 }
 
+// A second request to the same server, with its own time-out.
+CountedRequest* NewRequest(int port, int timeout, bool* deleted) {
+  CountedRequest* request = new CountedRequest(deleted);
+  request->AddRef();
+  request->set_host("127.0.0.1");
+  request->set_port(port);
+  request->set_timeout(timeout);
+  request->set_path("/rooms");
+  return request;
+}
+
+TEST_F(RtHttpRequestTest, CompletionsComeInTheOrderTheTransfersEnded) {
+  // Both time-outs fall due in one step of the clock; the shorter one
+  // ends its transfer first, so its completion comes first.
+  server_.behaviour = rtc::ScriptedHttpServer::kSilent;
+  bool second_deleted = false;
+  CountedRequest* second = NewRequest(server_.port(), 3000, &second_deleted);
+  std::vector<RtHttpRequest*> order;
+  const RtHttpRequest::Callback record(
+      [&order](RtHttpRequest* request) { order.push_back(request); });
+  ASSERT_EQ(0, request_->start(record));
+  ASSERT_EQ(0, second->start(record));
+  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 2; }));
+
+  clock_.AdvanceMs(5000);
+  ASSERT_TRUE(PumpUntil([&order] { return order.size() == 2; }));
+  EXPECT_EQ(second, order[0]);
+  EXPECT_EQ(request_, order[1]);
+  PumpBriefly();
+  EXPECT_EQ(2u, order.size());
+  second->Release();
+  EXPECT_TRUE(second_deleted);
+}
+
+TEST_F(RtHttpRequestTest, LetGoWithItsCompletionQueuedItIsNeverCalled) {
+  // Both transfers end in one round of the loop; the first completion lets
+  // go of the other request, whose end is already on its way: by its last
+  // reference, or by cancel as a client's shutdown does.
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel" : "release");
+    server_.behaviour = rtc::ScriptedHttpServer::kSilent;
+    bool second_deleted = false;
+    CountedRequest* second =
+        NewRequest(server_.port(), 5000, &second_deleted);
+    int first_calls = 0;
+    int second_calls = 0;
+    const size_t requests_before = server_.requests.size();
+    CountedRequest* first = request_;
+    bool first_deleted = false;
+    if (cancel) {
+      first = NewRequest(server_.port(), 5000, &first_deleted);
+    }
+    ASSERT_EQ(0, first->start(RtHttpRequest::Callback([&](RtHttpRequest*) {
+                ++first_calls;
+                EXPECT_EQ(0, second_calls);
+                if (cancel)
+                  second->cancel();
+                else
+                  EXPECT_EQ(0, second->Release());
+              })));
+    ASSERT_EQ(0, second->start(RtHttpRequest::Callback(
+                     [&second_calls](RtHttpRequest*) { ++second_calls; })));
+    ASSERT_TRUE(PumpUntil([&] {
+      return server_.requests.size() == requests_before + 2;
+    }));
+
+    clock_.AdvanceMs(5000);
+    ASSERT_TRUE(PumpUntil([&] { return first_calls == 1; }));
+    EXPECT_EQ(!cancel, second_deleted);
+    PumpBriefly();
+    EXPECT_EQ(0, second_calls);
+    if (cancel) {
+      EXPECT_EQ("", second->response());
+      second->Release();
+      first->Release();
+      EXPECT_TRUE(first_deleted);
+    }
+    EXPECT_TRUE(second_deleted);
+  }
+  EXPECT_EQ(4u, log_.Count("HttpRequest timed out"));
+}
+
+// Threads of this process now.
+int ThreadCount() {
+  FILE* status = fopen("/proc/self/status", "r");
+  if (!status)
+    return -1;
+  char line[256];
+  int count = -1;
+  while (fgets(line, sizeof(line), status)) {
+    if (strncmp(line, "Threads:", 8) == 0)
+      count = atoi(line + 8);
+  }
+  fclose(status);
+  return count;
+}
+
+TEST_F(RtHttpRequestTest, ARunningRequestHoldsNoThread) {
+  // All of a transfer is work of this thread's loop: no thread waits
+  // beside it, none is started per request and none is left behind.
+  const int before = ThreadCount();
+  ASSERT_GT(before, 0);
+  server_.behaviour = rtc::ScriptedHttpServer::kSilent;
+  ASSERT_EQ(0, request_->start(Completion()));
+  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 1; }));
+  EXPECT_EQ(before, ThreadCount());
+  server_.RespondToAll();
+  ASSERT_TRUE(PumpUntil([this] { return completions_ == 1; }));
+  EXPECT_EQ(before, ThreadCount());
+}
+
 TEST_F(RtHttpRequestTest, TheCompletionMayReleaseTheLastReference) {
   int calls = 0;
   ASSERT_EQ(0, request_->start(RtHttpRequest::Callback(
@@ -382,6 +494,40 @@ TEST_F(RtHttpRequestTest, TheCompletionMayReleaseTheLastReference) {
   ASSERT_TRUE(PumpUntil([this] { return deleted_; }));
   PumpBriefly();
   EXPECT_EQ(1, calls);
+}
+
+// A client's shutdown cancels its requests, and then their thread goes:
+// a transfer under way, or one whose end is still queued there, is given up
+// with the thread (its connection closed) and never completes.
+TEST_F(RtHttpRequestTest, CancelledItIsGivenUpWhenItsThreadGoes) {
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "its end queued" : "under way");
+    server_.behaviour = ended ? rtc::ScriptedHttpServer::kRespond
+                              : rtc::ScriptedHttpServer::kSilent;
+    const size_t requests_before = server_.requests.size();
+    const int closed_before = server_.closed_by_peer;
+    // The request's own thread, current while it lives; only its sockets
+    // are run below, never its messages.
+    auto loop = std::make_unique<rtc::TestThread>();
+    bool deleted = false;
+    CountedRequest* request = NewRequest(server_.port(), 5000, &deleted);
+    int calls = 0;
+    ASSERT_EQ(0, request->start(RtHttpRequest::Callback(
+                     [&calls](RtHttpRequest*) { ++calls; })));
+    ASSERT_TRUE(PumpUntil([&] {
+      loop->ss()->Wait(0, true);
+      return ended ? log_.Contains("HttpRequest completed successfully")
+                   : server_.requests.size() > requests_before;
+    }));
+    request->cancel();
+    request->Release();
+    EXPECT_TRUE(deleted);
+
+    loop.reset();
+    EXPECT_TRUE(
+        PumpUntil([&] { return server_.closed_by_peer > closed_before; }));
+    EXPECT_EQ(0, calls);
+  }
 }
 
 TEST(CRtReferenceControlTest, TheLastReleaseDeletes) {

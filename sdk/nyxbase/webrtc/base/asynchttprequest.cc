@@ -24,7 +24,8 @@ SocketFactory* CurrentSocketServer() {
 }  // namespace
 
 AsyncHttpRequest::AsyncHttpRequest(const std::string& user_agent)
-    : start_delay_(0),
+    : SignalThread(kOnMainLoop),
+      start_delay_(0),
       port_(80),
       secure_(false),
       timeout_(30000),
@@ -76,7 +77,7 @@ void AsyncHttpRequest::OnComplete(HttpClient* /*client*/, HttpErrorCode error) {
                      << client_.timing();
   }
 
-  worker()->Quit();
+  FinishWork();
 }
 
 void AsyncHttpRequest::OnMessage(Message* message) {
@@ -84,7 +85,7 @@ void AsyncHttpRequest::OnMessage(Message* message) {
     case MSG_TIMEOUT:
       LOG_T_F(LS_INFO) << "HttpRequest timed out";
       client_.reset();
-      worker()->Quit();
+      FinishWork();
       break;
     case MSG_LAUNCH_REQUEST:
       LaunchRequest();
@@ -96,9 +97,8 @@ void AsyncHttpRequest::OnMessage(Message* message) {
 }
 
 void AsyncHttpRequest::DoWork() {
-  // The network work happens on the creating thread; this one only waits
-  // until it is told that the request is over.
-  Thread::Current()->ProcessMessages(Thread::kForever);
+  // Never called: all network work happens on the creating thread's loop,
+  // so a worker thread would only wait there for the end (FinishWork).
 }
 
 void AsyncHttpRequest::LaunchRequest() {

@@ -14,8 +14,9 @@
 namespace rtc {
 
 // One HTTP request as a signal thread: all network work runs on the thread
-// that created it (which must run a message loop), the worker thread only
-// waits, and SignalWorkDone on the creating thread ends it. Connections go
+// that created it (which must run a message loop), so it needs no worker
+// thread of its own (kOnMainLoop), and SignalWorkDone on the creating
+// thread ends it. Connections go
 // through a proxy and SSL socket factory over the creating thread's socket
 // server and a pool that keeps one connection for the next request.
 //

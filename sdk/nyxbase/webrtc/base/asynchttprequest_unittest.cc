@@ -211,6 +211,21 @@ TEST_F(AsyncHttpRequestTest, DestroyWithWaitCancelsWithoutSignal) {
   EXPECT_TRUE(PumpUntil([this] { return server_.closed_by_peer > 0; }));
 }
 
+TEST_F(AsyncHttpRequestTest, DestroyWithoutWaitDeletesLaterWithoutSignal) {
+  server_.behaviour = ScriptedHttpServer::kSilent;
+  request_->Start();
+  ASSERT_TRUE(PumpUntil([this] { return server_.requests.size() == 1; }));
+  request_->Destroy(false);
+  EXPECT_TRUE(log_.Contains(
+      "rtc::AsyncHttpRequest::OnWorkStop: HttpRequest cancelled"));
+  // Gone once the loop has run; the connection goes with it.
+  ASSERT_TRUE(PumpUntil([this] { return deleted_; }));
+  EXPECT_TRUE(PumpUntil([this] { return server_.closed_by_peer > 0; }));
+  server_.RespondToAll();
+  PumpBriefly();
+  EXPECT_FALSE(Done());
+}
+
 TEST_F(AsyncHttpRequestTest, ReleaseWhileRunningStillSignalsThenDeletes) {
   server_.behaviour = ScriptedHttpServer::kSilent;
   request_->Start();
@@ -223,6 +238,48 @@ TEST_F(AsyncHttpRequestTest, ReleaseWhileRunningStillSignalsThenDeletes) {
   server_.RespondToAll();
   ASSERT_TRUE(PumpUntil([this] { return deleted_; }));
   EXPECT_EQ(1, work_done_);
+}
+
+// The owner lets go while the transfer is under way, or after it ended with
+// its end still queued, and then the request's thread goes: nothing can
+// drive the request any more, so it is deleted with the thread's queue and
+// its connection closed, and no signal comes.
+TEST_F(AsyncHttpRequestTest, LetGoItIsDeletedWhenItsThreadGoes) {
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "its end queued" : "under way");
+    server_.behaviour =
+        ended ? ScriptedHttpServer::kRespond : ScriptedHttpServer::kSilent;
+    const size_t requests_before = server_.requests.size();
+    const int closed_before = server_.closed_by_peer;
+    // The request's own thread, current while it lives; only its sockets
+    // are run below, never its messages.
+    auto loop = std::make_unique<TestThread>();
+    bool deleted = false;
+    TestRequest* request = new TestRequest(&deleted);
+    request->set_host("127.0.0.1");
+    request->set_port(server_.port());
+    request->request().path = "/rooms";
+    request->response().setBody(new MemoryStream);
+    struct Signals : sigslot::has_slots<> {
+      void OnWorkDone(SignalThread*) { ++count; }
+      int count = 0;
+    } signals;
+    request->SignalWorkDone.connect(&signals, &Signals::OnWorkDone);
+    request->Start();
+    ASSERT_TRUE(PumpUntil([&] {
+      loop->ss()->Wait(0, true);
+      return ended ? log_.Contains("HttpRequest completed successfully")
+                   : server_.requests.size() > requests_before;
+    }));
+    request->Release();
+    EXPECT_FALSE(deleted);
+
+    loop.reset();
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(
+        PumpUntil([&] { return server_.closed_by_peer > closed_before; }));
+    EXPECT_EQ(0, signals.count);
+  }
 }
 
 }  // namespace

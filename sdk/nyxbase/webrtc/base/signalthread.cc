@@ -68,16 +68,19 @@ class SignalThreadReaper {
   std::thread thread_;
 };
 
-SignalThread::SignalThread()
+SignalThread::SignalThread() : SignalThread(kWorkerThread) {}
+
+SignalThread::SignalThread(WorkerMode mode)
     : main_(Thread::Current()),
       main_queue_(main_),
-      worker_(this),
+      worker_(mode == kWorkerThread ? new Worker(this) : nullptr),
       state_(kInit),
       refcount_(1) {
   if (main_queue_)
     main_queue_->SignalQueueDestroyed.connect(
         this, &SignalThread::OnMainThreadDestroyed);
-  worker_.SetName("SignalThread", this);
+  if (worker_)
+    worker_->SetName("SignalThread", this);
 }
 
 SignalThread::~SignalThread() {}
@@ -88,9 +91,21 @@ void SignalThread::Start() {
     state_ = kRunning;
     // A completed one starts again: its last run's end is not this one's.
     finished_ = false;
+    finish_posted_ = false;
     OnWorkStart();
-    worker_.Start();
+    if (worker_)
+      worker_->Start();
   }
+}
+
+void SignalThread::FinishWork() {
+  // Called from the main loop, often from inside a socket's signal, whose
+  // lock must not come before ours: the lock is taken when the message
+  // comes, as with a worker.
+  if (worker_ || finish_posted_)
+    return;
+  finish_posted_ = true;
+  Thread::Current()->Post(this, ST_MSG_WORKER_DONE);
 }
 
 void SignalThread::Destroy(bool wait) {
@@ -101,16 +116,29 @@ void SignalThread::Destroy(bool wait) {
     state_ = kStopping;
     // The worker may be inside DoWork; it finishes on its own once its
     // loop quits.
-    worker_.Quit();
+    if (worker_)
+      worker_->Quit();
     OnWorkStop();
-    if (!wait)
+    if (!wait) {
+      // Work on the main loop is over once stopped, as a worker's is
+      // once its loop quits.
+      if (!worker_ && !finish_posted_) {
+        finish_posted_ = true;
+        if (main_)
+          main_->MessageQueue::Post(this, ST_MSG_WORKER_DONE);
+        else
+          finished_ = true;
+      }
       ReapIfOrphaned();
+    }
     if (wait) {
       ended_ = true;
-      // The worker's end takes the lock: leave it while joining.
-      cs_.Leave();
-      worker_.Stop();
-      cs_.Enter();
+      if (worker_) {
+        // The worker's end takes the lock: leave it while joining.
+        cs_.Leave();
+        worker_->Stop();
+        cs_.Enter();
+      }
       refcount_--;
     }
   }
@@ -130,6 +158,8 @@ void SignalThread::Release() {
 void SignalThread::OnMessage(Message* msg) {
   EnterExit ee(this);
   if (msg->message_id == ST_MSG_WORKER_DONE) {
+    if (!worker_)
+      finished_ = true;
     OnWorkDone();
     bool do_delete = false;
     if (state_ == kRunning) {
@@ -138,7 +168,8 @@ void SignalThread::OnMessage(Message* msg) {
       do_delete = true;
     }
     if (state_ != kStopping) {
-      worker_.Stop();
+      if (worker_)
+        worker_->Stop();
       SignalWorkDone(this);
     }
     if (do_delete)
@@ -148,17 +179,15 @@ void SignalThread::OnMessage(Message* msg) {
 
 void SignalThread::Run() {
   DoWork();
-  {
-    EnterExit ee(this);
-    finished_ = true;
-    // Not through the vtable: the main thread's object may be in its
-    // destructors here, which rewrite it, while the queue's part lives on
-    // until it tells us it goes (OnMainThreadDestroyed, under our lock).
-    if (main_)
-      main_->MessageQueue::Post(this, ST_MSG_WORKER_DONE);
-    else
-      ReapIfOrphaned();
-  }
+  EnterExit ee(this);
+  finished_ = true;
+  // Not through the vtable: the main thread's object may be in its
+  // destructors here, which rewrite it, while the queue's part lives on
+  // until it tells us it goes (OnMainThreadDestroyed, under our lock).
+  if (main_)
+    main_->MessageQueue::Post(this, ST_MSG_WORKER_DONE);
+  else
+    ReapIfOrphaned();
 }
 
 void SignalThread::OnMainThreadDestroyed() {
@@ -171,6 +200,12 @@ void SignalThread::OnMainThreadDestroyed() {
     main_queue_->SignalQueueDestroyed.disconnect(this);
     main_queue_ = nullptr;
   }
+  // Work on the main loop can go no further: its messages, timers and
+  // sockets' events came from this queue, and an end already posted goes
+  // with it. It is over, as a worker's is once its DoWork returned.
+  if (!worker_ && (state_ == kRunning || state_ == kReleasing ||
+                   state_ == kStopping))
+    finished_ = true;
   // A completion already posted goes with the queue.
   ReapIfOrphaned();
 }
@@ -180,12 +215,19 @@ void SignalThread::ReapIfOrphaned() {
       (state_ != kReleasing && state_ != kStopping))
     return;
   ended_ = true;
+  if (!worker_) {
+    // No thread to join: the work's reference goes now, and the object
+    // with the caller's scope.
+    refcount_--;
+    return;
+  }
   SignalThreadReaper::Add(this);
 }
 
 void SignalThread::Reap() {
   // The worker is past its work and only leaving: this does not wait long.
-  worker_.Stop();
+  if (worker_)
+    worker_->Stop();
   EnterExit ee(this);
   refcount_--;
 }

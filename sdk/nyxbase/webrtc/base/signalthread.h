@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "webrtc/base/constructormagic.h"
 #include "webrtc/base/criticalsection.h"
 #include "webrtc/base/messagehandler.h"
@@ -19,9 +21,26 @@ namespace rtc {
 // the owner has let go and the work is over, a process-wide reaper thread
 // joins the worker and deletes the object (a worker still on the network
 // is not waited for by anyone).
+//
+// Work that is driven wholly by the main thread's own messages and sockets
+// (kOnMainLoop) has nothing for a worker to do but wait: it starts no
+// thread, and reports its end with FinishWork instead of a DoWork that
+// returns. Everything the owner sees stays the same: SignalWorkDone comes
+// later, as a message of the main thread, and Release, Destroy and the
+// orphan reaping behave as with a worker. When the main thread's queue goes,
+// such work is over wherever it stood (nothing can drive it any more): one
+// its owner let go is deleted then, on the thread that destroys the queue
+// and before the queue's own socket server goes; one still held goes when
+// its owner lets go.
 class SignalThread : public sigslot::has_slots<>, public MessageHandler {
  public:
+  enum WorkerMode {
+    kWorkerThread,
+    kOnMainLoop,
+  };
+
   SignalThread();
+  explicit SignalThread(WorkerMode mode);
 
   // Starts the work, in the initial or completed state; otherwise nothing.
   void Start();
@@ -44,7 +63,13 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
  protected:
   ~SignalThread() override;
 
-  Thread* worker() { return &worker_; }
+  // Null in kOnMainLoop.
+  Thread* worker() { return worker_.get(); }
+
+  // kOnMainLoop, main thread: the work of this run is over; as a worker
+  // whose DoWork returned, it reaches OnWorkDone and SignalWorkDone through
+  // the main thread's queue. Once per run; later calls do nothing.
+  void FinishWork();
 
   // Main thread, when the work starts.
   virtual void OnWorkStart() {}
@@ -105,7 +130,8 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
   void Run();
   // Under the lock: hands the object to the reaper when its main thread is
   // gone, its work is over and its owner let go (Release or Destroy
-  // without waiting).
+  // without waiting). With no worker to join, it drops the work's
+  // reference itself, and the caller's scope deletes the object.
   void ReapIfOrphaned();
   // The reaper's thread: joins the worker and drops the work's reference.
   void Reap();
@@ -117,13 +143,17 @@ class SignalThread : public sigslot::has_slots<>, public MessageHandler {
   // to; kept as the queue, since the signal comes once the thread part of
   // the object is gone.
   MessageQueue* main_queue_;
-  Worker worker_;
+  // Null for work on the main thread's loop.
+  std::unique_ptr<Worker> worker_;
   CriticalSection cs_;
   State state_;
   int refcount_;
   // The worker's Run is over (its completion posted, or no main thread to
-  // post to).
+  // post to); for work on the main loop, its end was taken from the queue,
+  // or the queue went.
   bool finished_ = false;
+  // kOnMainLoop, main thread only: the end of this run is on its way.
+  bool finish_posted_ = false;
   // Destroy(true) or the reaper ends the object: nobody else may.
   bool ended_ = false;
 

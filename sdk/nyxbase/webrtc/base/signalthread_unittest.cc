@@ -6,6 +6,7 @@
 #include "gtest/gtest.h"
 #include "webrtc/base/event.h"
 #include "webrtc/base/nullsocketserver.h"
+#include "webrtc/base/testing/scoped_current_thread.h"
 
 namespace rtc {
 namespace {
@@ -44,12 +45,15 @@ struct Record {
 
 class TestSignalThread : public SignalThread {
  public:
-  explicit TestSignalThread(Record* record) : record_(record) {
+  explicit TestSignalThread(Record* record, WorkerMode mode = kWorkerThread)
+      : SignalThread(mode), record_(record) {
     record_->main = Thread::Current();
     SignalWorkDone.connect(this, &TestSignalThread::OnSignalWorkDone);
   }
 
   Thread* worker_thread() { return worker(); }
+  // Work on the main loop: its end.
+  void Finish() { FinishWork(); }
 
  protected:
   ~TestSignalThread() override {
@@ -313,6 +317,64 @@ TEST(SignalThreadMainTest, ARestartedOneIsNotReapedWhileItWorks) {
   again.gate.Set();
   EXPECT_TRUE(again.gone.Wait(kTimeoutMs));
   EXPECT_EQ(2, again.works.load());
+}
+
+// A loop the test runs by hand on its own thread, the current Thread while
+// it lives: what it has queued runs only when the test says so.
+struct ManualLoop {
+  NullSocketServer ss;
+  Thread thread{&ss};
+  ScopedCurrentThread current{&thread};
+};
+
+// Work on the main loop whose queue goes while the work is under way or its
+// end is queued there: nothing can drive it any more, so it is over. One
+// the owner let go is deleted with the queue; one still held goes when the
+// owner lets go later. No completion comes either way.
+TEST(SignalThreadMainTest, MainLoopWorkIsDeletedWhenItsQueueGoes) {
+  enum LetGo { kKept, kRelease, kDestroyNoWait, kDestroyWait };
+  struct Case {
+    bool ended;    // its end posted before the queue goes
+    LetGo before;  // the owner's step while the queue stands
+    LetGo after;   // the owner's step once the queue is gone
+  };
+  const Case cases[] = {
+      {true, kRelease, kKept},        {false, kRelease, kKept},
+      {true, kDestroyNoWait, kKept},  {false, kDestroyNoWait, kKept},
+      {true, kKept, kRelease},        {false, kKept, kRelease},
+      {true, kKept, kDestroyNoWait},  {false, kKept, kDestroyNoWait},
+      {false, kKept, kDestroyWait},
+  };
+  auto let_go = [](TestSignalThread* st, LetGo step) {
+    if (step == kRelease)
+      st->Release();
+    else if (step == kDestroyNoWait)
+      st->Destroy(false);
+    else if (step == kDestroyWait)
+      st->Destroy(true);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ended " << c.ended << ", before "
+                                    << c.before << ", after " << c.after);
+    Record record;
+    auto loop = std::make_unique<ManualLoop>();
+    TestSignalThread* st =
+        new TestSignalThread(&record, SignalThread::kOnMainLoop);
+    EXPECT_EQ(nullptr, st->worker_thread());
+    st->Start();
+    if (c.ended)
+      st->Finish();
+    let_go(st, c.before);
+    EXPECT_FALSE(record.deleted.load());
+
+    loop.reset();
+    EXPECT_EQ(c.before != kKept, record.deleted.load());
+    let_go(st, c.after);
+    EXPECT_TRUE(record.deleted.load());
+    EXPECT_EQ(0, record.signals.load());
+    EXPECT_EQ(0, record.dones.load());
+    EXPECT_EQ(0, record.works.load());
+  }
 }
 
 }  // namespace
