@@ -235,14 +235,7 @@ TEST_F(RecordServiceTest, NothingReportedAfterRelease) {
   EXPECT_NE(nullptr, INYXRecord::getRecord(engine_));
 }
 
-class CountedSession : public testing::NullStreamSession {
- public:
-  explicit CountedSession(std::atomic<int>* gone) : gone_(gone) {}
-  ~CountedSession() override { ++*gone_; }
-
- private:
-  std::atomic<int>* gone_;
-};
+using testing::CountedSession;
 
 // The look-up room goes on the SDK thread, and its session is dropped on
 // the releasing thread after what the SDK thread had queued: a release of

@@ -13,14 +13,7 @@
 namespace rtcimp {
 namespace {
 
-class CountedSession : public testing::NullStreamSession {
- public:
-  explicit CountedSession(std::atomic<int>* gone) : gone_(gone) {}
-  ~CountedSession() override { ++*gone_; }
-
- private:
-  std::atomic<int>* gone_;
-};
+using testing::CountedSession;
 
 class StreamSessionReleaserTest : public ::testing::Test {
  protected:

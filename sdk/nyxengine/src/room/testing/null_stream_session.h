@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,17 @@ class NullStreamSession : public StreamSession {
                                    vexo::nyx::VideoQuality) override {
     return {};
   }
+};
+
+// A null session that counts itself out when it is deleted (on whichever
+// thread drops it last).
+class CountedSession : public NullStreamSession {
+ public:
+  explicit CountedSession(std::atomic<int>* gone) : gone_(gone) {}
+  ~CountedSession() override { ++*gone_; }
+
+ private:
+  std::atomic<int>* gone_;
 };
 
 }  // namespace testing
