@@ -97,6 +97,10 @@ StreamSessionBase::StreamSessionBase(StreamResourceManager* resources,
 
 StreamSessionBase::~StreamSessionBase() {
   RTLOG_THIS(LS_INFO) << "m_peerConnection=" << m_peerConnection.get();
+  // The statistics' requests end with the session (a queued one holds the
+  // collector), and its connection is let go here, not on the SDK thread.
+  if (m_stats)
+    m_stats->resetConnection(nullptr, std::string());
   if (m_peerConnection)
     m_peerConnection->Close();
   if (m_taskManager) {

@@ -1,6 +1,7 @@
 #include "src/nyxbase/peerconnection/streamsessionstats.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "src/nyxbase/peerconnection/statsvalues.h"
 #include "src/nyxbase/rtcoption.h"
@@ -25,6 +26,21 @@ int32_t FirstSet(std::initializer_list<int32_t> values) {
   }
   return 0;
 }
+
+}  // namespace
+
+namespace {
+
+// What a queued request holds: the collector, so that it is not deleted
+// while the request waits on the SDK thread or runs there (a connection's
+// answer may drop the owner's last reference on another thread meanwhile).
+class RequestHold : public rtcbase::RtMessageData {
+ public:
+  explicit RequestHold(StreamSessionStats* stats) : stats_(stats) {}
+
+ private:
+  rtcbase::scoped_refptr<StreamSessionStats> stats_;
+};
 
 }  // namespace
 
@@ -126,12 +142,17 @@ void StreamSessionStats::requestStats() {
   rtc::CritScope cs(&lock_);
   // A clear or a lost connection while the request went out ends the chain.
   if (enabled_ && m_conn)
-    rtcbase::RtThread::sdkThread()->PostDelayed(kRequestIntervalMs, this,
-                                                MSG_REQUEST_STATS);
+    rtcbase::RtThread::sdkThread()->PostDelayed(
+        kRequestIntervalMs, this, MSG_REQUEST_STATS, new RequestHold(this));
 }
 
 void StreamSessionStats::OnMessage(rtcbase::RtMessage* msg) {
-  if (msg->message_id == MSG_REQUEST_STATS)
+  // The request's hold keeps this collector to the end of this call, where
+  // it may be the last reference; when it is the only one left (the owner
+  // let go), the requests end here.
+  std::unique_ptr<rtcbase::RtMessageData> hold(msg->pdata);
+  msg->pdata = nullptr;
+  if (msg->message_id == MSG_REQUEST_STATS && !HasOneRef())
     requestStats();
 }
 

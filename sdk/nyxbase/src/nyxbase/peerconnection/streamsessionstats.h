@@ -47,6 +47,8 @@ class StreamSessionStats : public webrtc::StatsObserver,
 
   void OnMessage(rtcbase::RtMessage* msg) override;
   void OnComplete(const webrtc::StatsReports& reports) override;
+  // Given by the counted object Create makes.
+  virtual bool HasOneRef() const = 0;
 
   vexo::nyx::RoomStats getRoomStats();
   // All zero for a medium without record.

@@ -107,5 +107,43 @@ TEST_F(StreamSessionStatsThreadsTest, AnswersReadsAndClearsMeetSafely) {
   signalling.Stop();
 }
 
+// A request runs on the SDK thread from a message: its owner may let go
+// and the connection answer (dropping the reference the request gave it)
+// while the request is still running, here from inside the request. The
+// message's own hold keeps the collector whole to the request's end; the
+// next request finds nobody else holding it, asks nothing and lets it go,
+// and with it the connection.
+TEST_F(StreamSessionStatsThreadsTest, AnOwnerLettingGoInsideARequestLeavesItWhole) {
+  testing::FakeRoom room;
+  auto streams = StreamResourceManager::Create(&room);
+  auto conn = testing::StatsPeerConnection::Create();
+  auto stats = StreamSessionStats::Create();
+  stats->setStreamMananger(streams);
+  stats->resetConnection(conn, "me");
+  ASSERT_EQ(0, stats->enableStats(true));
+  ASSERT_EQ(1, conn->requests());
+  conn->Answer(webrtc::StatsReports());
+  rtc::Event requested(false, false);
+  conn->set_on_request([&] {
+    stats = nullptr;
+    conn->Answer(webrtc::StatsReports());
+    requested.Set();
+  });
+  rtc::AsyncInvoker invoker;
+  // The next request is due; a message wakes the SDK thread to it.
+  clock_.AdvanceMs(StreamSessionStats::kRequestIntervalMs);
+  invoker.AsyncInvoke<void>(GetSdkThread(), [] {});
+  ASSERT_TRUE(requested.Wait(5000));
+  EXPECT_EQ(2, conn->requests());
+  // The request after it is the collector's last: then only this test
+  // holds the connection.
+  clock_.AdvanceMs(StreamSessionStats::kRequestIntervalMs);
+  for (int i = 0; i < 10 && !conn->HasOneRef(); ++i)
+    GetSdkThread()->Invoke<void>([] {});
+  EXPECT_TRUE(conn->HasOneRef());
+  EXPECT_EQ(2, conn->requests());
+  EXPECT_EQ(0u, conn->pending());
+}
+
 }  // namespace
 }  // namespace rtcimp

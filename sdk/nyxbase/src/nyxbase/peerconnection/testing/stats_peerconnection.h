@@ -5,6 +5,7 @@
 // list. Everything else does nothing.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,10 +42,17 @@ class StatsPeerConnection : public NullPeerConnection {
                 webrtc::MediaStreamTrackInterface*,
                 StatsOutputLevel) override {
     ++requests_;
-    std::lock_guard<std::mutex> lock(mutex_);
-    observers_.push_back(observer);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      observers_.push_back(observer);
+    }
+    if (on_request_)
+      on_request_();
     return true;
   }
+  // Runs inside each later request, on the requesting thread, after the
+  // request is kept.
+  void set_on_request(std::function<void()> call) { on_request_ = call; }
 
  protected:
   StatsPeerConnection() {}
@@ -54,6 +62,7 @@ class StatsPeerConnection : public NullPeerConnection {
   std::atomic<int> requests_{0};
   std::mutex mutex_;
   std::vector<rtc::scoped_refptr<webrtc::StatsObserver>> observers_;
+  std::function<void()> on_request_;
 };
 
 }  // namespace testing
