@@ -84,8 +84,12 @@ TEST_F(StreamSessionTapThreadsTest, TapsFedOnTheAudioThreadWhileRemoved) {
     frame.samples_per_channel_ = 480;
     for (size_t i = 0; i < 960; ++i)
       frame.data_[i] = static_cast<int16_t>(i);
-    while (!done)
+    // Each frame lets the others at the lock between: a lock taken again at
+    // once by the same thread can starve the SDK thread's calls for good.
+    while (!done) {
       pc->Feed(frame);
+      std::this_thread::yield();
+    }
   });
   rtc::Thread* sdk = GetSdkThread();
   for (int round = 0; round < 60; ++round) {
