@@ -29,26 +29,29 @@ class FeedingPeerConnection : public FakePeerConnection {
   }
 
   int StartLocalAudioFrameCallback(webrtc::MixerParticipant* sink) override {
-    std::lock_guard<std::mutex> lock(feed_);
+    Registration lock(this);
     return FakePeerConnection::StartLocalAudioFrameCallback(sink);
   }
   int StopLocalAudioFrameCallback(webrtc::MixerParticipant* sink) override {
-    std::lock_guard<std::mutex> lock(feed_);
+    Registration lock(this);
     return FakePeerConnection::StopLocalAudioFrameCallback(sink);
   }
   int StartRemoteAudioFrameCallback(const std::string& track,
                                     webrtc::MixerParticipant* sink) override {
-    std::lock_guard<std::mutex> lock(feed_);
+    Registration lock(this);
     return FakePeerConnection::StartRemoteAudioFrameCallback(track, sink);
   }
   int StopRemoteAudioFrameCallback(const std::string& track,
                                    webrtc::MixerParticipant* sink) override {
-    std::lock_guard<std::mutex> lock(feed_);
+    Registration lock(this);
     return FakePeerConnection::StopRemoteAudioFrameCallback(track, sink);
   }
 
-  // One 10 ms frame to the microphone's and the playout's sinks.
+  // One 10 ms frame to the microphone's and the playout's sinks; a
+  // registration waiting for the lock goes first.
   void Feed(const webrtc::AudioFrame& frame) {
+    while (waiting_ > 0)
+      std::this_thread::yield();
     std::lock_guard<std::mutex> lock(feed_);
     for (webrtc::MixerParticipant* sink :
          {local_audio_sink(), remote_audio_sink("")}) {
@@ -62,7 +65,24 @@ class FeedingPeerConnection : public FakePeerConnection {
       : FakePeerConnection(observer) {}
 
  private:
+  // The lock for a registration, which the feeding thread lets go first:
+  // a mutex is not fair, and a thread that takes it again at once can keep
+  // the SDK thread from it for good.
+  class Registration {
+   public:
+    explicit Registration(FeedingPeerConnection* pc) : pc_(pc) {
+      ++pc_->waiting_;
+      pc_->feed_.lock();
+      --pc_->waiting_;
+    }
+    ~Registration() { pc_->feed_.unlock(); }
+
+   private:
+    FeedingPeerConnection* pc_;
+  };
+
   std::mutex feed_;
+  std::atomic<int> waiting_{0};
 };
 
 class StreamSessionTapThreadsTest : public testing::SessionTestBase {};
@@ -84,12 +104,8 @@ TEST_F(StreamSessionTapThreadsTest, TapsFedOnTheAudioThreadWhileRemoved) {
     frame.samples_per_channel_ = 480;
     for (size_t i = 0; i < 960; ++i)
       frame.data_[i] = static_cast<int16_t>(i);
-    // Each frame lets the others at the lock between: a lock taken again at
-    // once by the same thread can starve the SDK thread's calls for good.
-    while (!done) {
+    while (!done)
       pc->Feed(frame);
-      std::this_thread::yield();
-    }
   });
   rtc::Thread* sdk = GetSdkThread();
   for (int round = 0; round < 60; ++round) {

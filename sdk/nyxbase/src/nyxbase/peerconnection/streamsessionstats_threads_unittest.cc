@@ -134,6 +134,10 @@ TEST_F(StreamSessionStatsThreadsTest, AnOwnerLettingGoInsideARequestLeavesItWhol
   clock_.AdvanceMs(StreamSessionStats::kRequestIntervalMs);
   invoker.AsyncInvoke<void>(GetSdkThread(), [] {});
   ASSERT_TRUE(requested.Wait(5000));
+  // The request posts its successor after the connection was asked; a
+  // call behind it on the SDK thread returns once that is queued, so the
+  // clock below moves past the successor's time and not before it.
+  GetSdkThread()->Invoke<void>([] {});
   EXPECT_EQ(2, conn->requests());
   // The request after it is the collector's last: then only this test
   // holds the connection.
