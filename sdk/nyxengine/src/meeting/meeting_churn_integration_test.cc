@@ -6,10 +6,9 @@
 // wait over a second for a frame, keep their size and most of the
 // camera's 15 frames a second, neither hears a leave of its own nor
 // joins again, and their counts are those from before the churn once the
-// churning participant left for the last time, but for the one default
-// receive stream of their video channel that late packets of a departed
-// camera may bring up. Each round the newcomer
-// renders both, and both render it.
+// churning participant left for the last time: the late packets of a
+// departed camera bring up no receive stream of their own. Each round the
+// newcomer renders both, and both render it.
 //
 // The short form (CI): 20 rounds, 10 under AddressSanitizer and 6 under
 // ThreadSanitizer (where the gaps, rates and sizes are printed, not
@@ -19,7 +18,6 @@
 
 #include <stdio.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,9 +44,6 @@ int Rounds() {
     rounds = 10;
   return testing::EnvNumber("NYX_CHURN_ROUNDS", rounds);
 }
-
-// The threads (and descriptors) of a video receive stream.
-constexpr int kDefaultStreamThreads = 2;
 
 // The least frame rate of a stayer's stream of the other through the churn
 // (the camera sends 15 a second). Each newcomer asks both for a key frame;
@@ -187,16 +182,12 @@ TEST_F(MeetingChurnTest, ANewcomerComesAndGoesWhileTwoMeetOn) {
         "after\n",
         own.c_str(), before.rssKb / 1024.0, before.threads, before.fds,
         after.rssKb / 1024.0, after.threads, after.fds);
-    // Late packets of a departed participant's camera may bring up the one
-    // default receive stream a video channel keeps for media of an unknown
-    // SSRC (its decoding and incoming threads, two descriptors); it stays
-    // while the channel lives, and there is never a second.
-    const int defaults =
-        Count(has, "DecodingThread") - Count(had, "DecodingThread");
-    EXPECT_GE(1, defaults) << had << "\n" << has;
-    const int allowed = std::max(0, defaults) * kDefaultStreamThreads;
-    EXPECT_LE(after.threads, before.threads + allowed) << had << "\n" << has;
-    EXPECT_LE(after.fds, before.fds + allowed) << had << "\n" << has;
+    // No video receive stream (its decoding and incoming threads, two
+    // descriptors) is left of a departed participant's camera.
+    EXPECT_EQ(Count(had, "DecodingThread"), Count(has, "DecodingThread"))
+        << had << "\n" << has;
+    EXPECT_LE(after.threads, before.threads) << had << "\n" << has;
+    EXPECT_LE(after.fds, before.fds) << had << "\n" << has;
   }
 }
 

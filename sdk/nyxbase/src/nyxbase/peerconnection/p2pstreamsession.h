@@ -18,11 +18,13 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "src/nyxbase/peerconnection/lockedmap.h"
 #include "src/nyxbase/peerconnection/p2ppeerconnection.h"
+#include "src/nyxbase/peerconnection/statisticreport.h"
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
 
 namespace rtcimp {
@@ -147,6 +149,10 @@ class P2PStreamSession : public StreamSessionBase {
       m_p2pConnections;
   // The room asked for statistics: a new connection collects at once.
   std::atomic<bool> m_statsOn{false};
+  // The numbers of the upload's entries, across the connections and their
+  // lifetimes.
+  std::mutex m_uploadLock;
+  UploadNumbering m_uploadNumbering;
 };
 
 }  // namespace rtcimp

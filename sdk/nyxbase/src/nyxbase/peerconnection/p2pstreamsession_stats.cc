@@ -88,11 +88,18 @@ int P2PStreamSession::getPduStatisticInfo(
     return StreamSessionBase::getPduStatisticInfo(report);
   // 0 when any connection added to the report or had nothing left out.
   int rv = -1;
+  const int from = report.data_infos_size();
   for (const auto& connection : connections) {
     const int one = connection->getPduStatisticInfo(report);
     if (rv != 0)
       rv = one;
   }
+  // The upload is the session's: numbered as one collector would number
+  // it, so that the connections' entries (each its own candidate pair's)
+  // never share a number, nor start again with a connection made anew.
+  std::lock_guard<std::mutex> lock(m_uploadLock);
+  for (int i = from; i < report.data_infos_size(); ++i)
+    m_uploadNumbering.Renumber(report.mutable_data_infos(i));
   return rv;
 }
 

@@ -681,6 +681,49 @@ TEST_F(P2PSessionStatsTest, AMediumsFiguresComeFromTheConnectionsCarryingIt) {
   EXPECT_EQ(2, sentEntries);
 }
 
+// The upload numbers the entries of all connections as one collector
+// would: per ssrc, each connection's candidate pair under one count, and
+// on from there when a peer comes back on a new connection.
+TEST_F(P2PSessionStatsTest, TheUploadNumbersAllConnectionsEntriesAsOne) {
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"me", 1}, {"u2", 2}, {"u3", 3}}));
+  ASSERT_EQ(2u, Peers().size());
+  ASSERT_EQ(0, OnSdk([this] { return session_->enableStats(true); }));
+  // Each upload's numbers, entry by entry: ssrc (0 for a candidate pair)
+  // and number (-1 for none).
+  using Numbers = std::vector<std::pair<int64_t, int64_t>>;
+  auto upload = [this] {
+    statistic_pdu::StatisticDataInfo report;
+    EXPECT_EQ(0, OnSdk([&] { return session_->getPduStatisticInfo(report); }));
+    Numbers numbers;
+    for (const auto& e : report.data_infos()) {
+      const int64_t ssrc = e.has_send_video()   ? e.send_video().ssrc()
+                           : e.has_recv_video() ? e.recv_video().ssrc()
+                                                : 0;
+      numbers.push_back({ssrc, e.has_seq_num() ? e.seq_num() : -1});
+    }
+    return numbers;
+  };
+  Peers()[0]->set_stats(ToU2(1000, 4000, 1000));
+  Peers()[1]->set_stats(ToU3(3000, 1000));
+  Cycle();
+  EXPECT_EQ((Numbers{{0, -1}, {11, 2}, {22, 2}, {0, 2}, {33, 2}}), upload());
+  Peers()[0]->set_stats(ToU2(3000, 5000, 3000));
+  Peers()[1]->set_stats(ToU3(7000, 3000));
+  Cycle();
+  EXPECT_EQ((Numbers{{0, 3}, {11, 3}, {22, 3}, {0, 4}, {33, 3}}), upload());
+
+  // u3 leaves and comes back: its new connection's first entries go on
+  // from the numbers the session gave before.
+  Deliver(room_pdu::USER_MSG, Leave(3, room_pdu::leave), 3);
+  media_.set_on_create(
+      [](FakePeerConnection* pc) { pc->set_stats(ToU3(1000, 5000)); });
+  Deliver(room_pdu::USER_INFO_MSG, Users({{"u3", 3}}));
+  ASSERT_EQ(3u, Peers().size());
+  Peers()[0]->set_stats(ToU2(4000, 6000, 5000));
+  Cycle();
+  EXPECT_EQ((Numbers{{0, 5}, {11, 4}, {22, 4}, {0, 6}, {33, 4}}), upload());
+}
+
 // A peer that arrives while statistics are on is measured from its first
 // cycle; switching them off empties the figures and ends the requests.
 TEST_F(P2PSessionStatsTest, ALaterConnectionCollectsUntilStatisticsGoOff) {

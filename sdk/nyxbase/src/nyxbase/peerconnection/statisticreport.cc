@@ -162,6 +162,35 @@ void FillRecvVideo(const StatsReport& r, statistic_pdu::RecvVideoType* m) {
 
 }  // namespace
 
+int64_t UploadNumbering::KeyOf(const statistic_pdu::StatisticMediaInfo& e) {
+  if (e.event_type() == statistic_pdu::candidate)
+    return 0;
+  const Kind* kind = KindOf(e.event_type());
+  const google::protobuf::Message* m = kind ? kind->measurement(e) : nullptr;
+  return m ? SsrcOf(*m) : 0;
+}
+
+void UploadNumbering::Number(int64_t key,
+                             statistic_pdu::StatisticMediaInfo* entry) {
+  auto counter = counts_.find(key);
+  if (counter == counts_.end())
+    counts_.emplace(key, 1);
+  else
+    entry->set_seq_num(++counter->second);
+}
+
+void UploadNumbering::Renumber(statistic_pdu::StatisticMediaInfo* entry) {
+  const int64_t key = KeyOf(*entry);
+  // Back to the number it was measured with.
+  if (entry->event_type() == statistic_pdu::candidate) {
+    entry->clear_seq_num();
+  } else {
+    entry->set_seq_num(1);
+    Measured(key);
+  }
+  Number(key, entry);
+}
+
 StatisticReport::StatisticReport(const void* owner) : owner_(owner) {}
 
 void StatisticReport::BeginCycle() {
@@ -208,7 +237,7 @@ void StatisticReport::AddStream(const StatsReport& ssrc,
   statistic_pdu::StatisticMediaInfo* entry = working_.add_data_infos();
   entry->set_seq_num(1);
   entry->set_device_id(deviceId);
-  sequence_.emplace(ReadInt64(ssrc, kSsrc), 1);
+  numbering_.Measured(ReadInt64(ssrc, kSsrc));
   if (audio && local) {
     entry->set_event_type(statistic_pdu::send_audio);
     FillSendAudio(ssrc, entry->mutable_send_audio());
@@ -247,8 +276,7 @@ int StatisticReport::GetPduStatisticInfo(
       leftOut = true;
       continue;
     }
-    const bool candidate = entry.event_type() == statistic_pdu::candidate;
-    const int64_t key = candidate ? 0 : SsrcOf(*m);
+    const int64_t key = UploadNumbering::KeyOf(entry);
     int64_t& last = reported_[std::make_pair(entry.event_type(), key)];
     if (ts == 0 || ts == last)
       continue;
@@ -262,11 +290,7 @@ int StatisticReport::GetPduStatisticInfo(
     statistic_pdu::StatisticMediaInfo* copy = out.add_data_infos();
     *copy = entry;
     appended = true;
-    auto counter = sequence_.find(key);
-    if (counter == sequence_.end())
-      sequence_.emplace(key, 1);
-    else
-      copy->set_seq_num(++counter->second);
+    numbering_.Number(key, copy);
   }
   return leftOut && !appended ? 1000 : 0;
 }

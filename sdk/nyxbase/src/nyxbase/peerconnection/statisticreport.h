@@ -18,6 +18,26 @@
 
 namespace rtcimp {
 
+// The numbers of an upload's entries: per ssrc (the connection's entry
+// under 0), each entry reported counts on from the ones of its ssrc
+// before it. A stream's first reported entry is its second number, the
+// connection's first has none.
+class UploadNumbering {
+ public:
+  // The ssrc an entry is numbered under.
+  static int64_t KeyOf(const statistic_pdu::StatisticMediaInfo& entry);
+  // A stream of |key| was measured.
+  void Measured(int64_t key) { counts_.emplace(key, 1); }
+  // |entry|, as measured, is reported: it takes the next number of |key|.
+  void Number(int64_t key, statistic_pdu::StatisticMediaInfo* entry);
+  // An entry another numbering reported is numbered anew by this one, as
+  // if it had measured and reported it.
+  void Renumber(statistic_pdu::StatisticMediaInfo* entry);
+
+ private:
+  std::map<int64_t, int> counts_;
+};
+
 class StatisticReport {
  public:
   // |owner| names the collector in the log lines.
@@ -48,8 +68,7 @@ class StatisticReport {
   const void* owner_;
   statistic_pdu::StatisticDataInfo working_;
   statistic_pdu::StatisticDataInfo stored_;
-  // Per ssrc (the connection's entry under 0): entries numbered so far.
-  std::map<int64_t, int> sequence_;
+  UploadNumbering numbering_;
   // Per kind and ssrc: the time stamp last reported.
   std::map<std::pair<int, int64_t>, int64_t> reported_;
 };

@@ -20,6 +20,9 @@ const int kMinBandwidthBps = 300000;
 const int kStartBandwidthBps = 300000;
 const int kMaxBandwidthBps = 2000000;
 const int kVideoRtpBufferSize = 65536;
+// How many SSRCs of removed receive streams are remembered: late packets
+// come within a second or so, and a stream holds two (its RTX too).
+const size_t kEndedReceiveSsrcs = 64;
 // AF41, interactive video.
 const int kDscpAf41 = 34;
 const int kDscpDefault = 0;
@@ -585,8 +588,13 @@ bool WebRtcVideoChannel2::AddRecvStream(const StreamParams& sp,
   }
   if (!ValidateReceiveSsrcAvailability(sp))
     return false;
-  for (uint32_t used_ssrc : sp.ssrcs)
+  for (uint32_t used_ssrc : sp.ssrcs) {
     receive_ssrcs_.insert(used_ssrc);
+    ended_receive_ssrcs_.erase(
+        std::remove(ended_receive_ssrcs_.begin(), ended_receive_ssrcs_.end(),
+                    used_ssrc),
+        ended_receive_ssrcs_.end());
+  }
 
   webrtc::VideoReceiveStream::Config config;
   ConfigureReceiverRtp(&config, sp);
@@ -619,10 +627,23 @@ bool WebRtcVideoChannel2::RemoveRecvStream(uint32_t ssrc) {
     LOG(LS_ERROR) << "Stream not found for ssrc: " << ssrc;
     return false;
   }
+  // Packets of the stream still on their way (sent before its publisher
+  // stopped, resent by a server answering a NACK) must not bring up the
+  // default stream in its place, which nothing would remove.
+  for (uint32_t old_ssrc : it->second->GetSsrcs()) {
+    ended_receive_ssrcs_.push_back(old_ssrc);
+    if (ended_receive_ssrcs_.size() > kEndedReceiveSsrcs)
+      ended_receive_ssrcs_.pop_front();
+  }
   DeleteReceiveStream(it->second);
   receive_streams_.erase(it);
   default_unsignalled_ssrc_handler_.OnDefaultStreamRemoved(ssrc);
   return true;
+}
+
+bool WebRtcVideoChannel2::IsEndedReceiveSsrc(uint32_t ssrc) const {
+  return std::find(ended_receive_ssrcs_.begin(), ended_receive_ssrcs_.end(),
+                   ssrc) != ended_receive_ssrcs_.end();
 }
 
 bool WebRtcVideoChannel2::MuteStream(uint32_t ssrc, bool mute) {
@@ -995,6 +1016,11 @@ void WebRtcVideoChannel2::OnPacketReceived(rtc::Buffer* packet,
   uint32_t ssrc = 0;
   if (!GetRtpSsrc(packet->data(), packet->size(), &ssrc))
     return;
+  {
+    rtc::CritScope stream_lock(&stream_crit_);
+    if (IsEndedReceiveSsrc(ssrc))
+      return;
+  }
   if (unsignalled_ssrc_handler_->OnUnsignalledSsrc(this, ssrc) ==
       UnsignalledSsrcHandler::kDropPacket) {
     return;

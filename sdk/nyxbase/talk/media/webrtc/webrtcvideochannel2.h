@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -173,6 +174,10 @@ class WebRtcVideoChannel2 : public rtc::MessageHandler,
   void ConfigureReceiverRtp(webrtc::VideoReceiveStream::Config* config,
                             const StreamParams& sp) const;
   void DeleteReceiveStream(WebRtcVideoReceiveStream* stream);
+  // Whether |ssrc| is one of a receive stream removed lately, whose late
+  // packets must not bring up the default receive stream. Needs the stream
+  // lock.
+  bool IsEndedReceiveSsrc(uint32_t ssrc) const;
   void StartAllSendStreams();
   void StopAllSendStreams();
   void SetDscp(bool enable);
@@ -195,6 +200,9 @@ class WebRtcVideoChannel2 : public rtc::MessageHandler,
   std::map<uint32_t, WebRtcVideoReceiveStream*> receive_streams_;
   std::set<uint32_t> send_ssrcs_;
   std::set<uint32_t> receive_ssrcs_;
+  // The SSRCs (primary and RTX) of the receive streams removed last, the
+  // oldest first; a signalled stream of one of them takes it out again.
+  std::deque<uint32_t> ended_receive_ssrcs_;
 
   Settable<VideoCodecSettings> send_codec_;
   std::vector<VideoCodecSettings> negotiated_codecs_;

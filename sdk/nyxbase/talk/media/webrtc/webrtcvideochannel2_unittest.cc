@@ -433,6 +433,75 @@ TEST_F(WebRtcVideoChannel2Test, UnknownSsrcGetsTheDefaultStreamAgainAfterItGoes)
   EXPECT_TRUE(log2.Contains("Stream not found for ssrc: 444"));
 }
 
+// A publisher leaves: the session removes its receive stream, and the
+// packets still on their way (or resent by a server) must not bring up a
+// default stream in its place, which would decode for as long as the
+// channel lives. Media of another unknown SSRC still gets the default
+// stream, and the same SSRC signalled again is received again.
+TEST_F(WebRtcVideoChannel2Test, LatePacketsOfARemovedStreamBringNoDefaultStream) {
+  struct Case {
+    const char* name;
+    // The stream before its removal: signalled (with RTX) or not.
+    bool signalled;
+    // Whether a default stream for |kSsrc| comes first.
+    bool default_first;
+  };
+  const Case cases[] = {
+      {"signalled", true, false},
+      {"default stream replaced by the signalled one", true, true},
+      {"default stream", false, true},
+  };
+  const uint32_t kOther = 555;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    channel_.reset(engine_.CreateChannel(VideoOptions(), nullptr));
+    rtc::PacketTime time;
+    uint16_t seq = 1;
+    auto receive = [&](uint32_t ssrc) {
+      rtc::Buffer packet = RtpPacket(ssrc, seq++);
+      channel_->OnPacketReceived(&packet, time);
+    };
+    StreamParams sp = StreamParams::CreateLegacy(kSsrc);
+    sp.AddFidSsrc(kSsrc, kRtxSsrc);
+    if (c.default_first) {
+      receive(kSsrc);
+      ASSERT_NE(nullptr, channel_->receive_stream(kSsrc));
+      ASSERT_TRUE(channel_->receive_stream(kSsrc)->IsDefaultStream());
+    }
+    if (c.signalled) {
+      ASSERT_TRUE(channel_->AddRecvStream(sp));
+    }
+    receive(kSsrc);
+    ASSERT_NE(nullptr, channel_->receive_stream(kSsrc));
+    ASSERT_TRUE(channel_->RemoveRecvStream(kSsrc));
+
+    // An unsignalled stream knows no RTX SSRC of its own.
+    const std::vector<uint32_t> lates =
+        c.signalled ? std::vector<uint32_t>{kSsrc, kRtxSsrc, kSsrc}
+                    : std::vector<uint32_t>{kSsrc, kSsrc};
+    for (uint32_t late : lates) {
+      receive(late);
+      EXPECT_EQ(nullptr, channel_->receive_stream(late)) << late;
+    }
+    EXPECT_EQ(0u, channel_->default_recv_ssrc());
+
+    receive(kOther);
+    ASSERT_NE(nullptr, channel_->receive_stream(kOther));
+    EXPECT_TRUE(channel_->receive_stream(kOther)->IsDefaultStream());
+    EXPECT_TRUE(channel_->RemoveRecvStream(kOther));
+
+    // Subscribed again: its packets reach its signalled stream; removed
+    // again, its late packets are dropped again.
+    ASSERT_TRUE(channel_->AddRecvStream(sp));
+    receive(kSsrc);
+    ASSERT_NE(nullptr, channel_->receive_stream(kSsrc));
+    EXPECT_FALSE(channel_->receive_stream(kSsrc)->IsDefaultStream());
+    EXPECT_TRUE(channel_->RemoveRecvStream(kSsrc));
+    receive(kSsrc);
+    EXPECT_EQ(nullptr, channel_->receive_stream(kSsrc));
+  }
+}
+
 TEST_F(WebRtcVideoChannel2Test, DroppedReceiveMediaMakesNoDefaultStream) {
   VideoOptions options;
   options.drop_receive_media.Set(true);
