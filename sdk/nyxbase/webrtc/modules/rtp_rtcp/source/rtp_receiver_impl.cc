@@ -46,8 +46,6 @@ RtpReceiverImpl::RtpReceiverImpl(int32_t id, Clock* clock,
       id_(id),
       stream_listener_(stream_listener),
       crit_(CriticalSectionWrapper::CreateCriticalSection()),
-      last_receive_time_(0),
-      last_received_payload_length_(0),
       ssrc_(0),
       num_csrcs_(0),
       last_received_timestamp_(0),
@@ -177,29 +175,19 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
   WebRtcRTPHeader webrtc_rtp_header(rtp_header);
   CheckCSRC(webrtc_rtp_header);
 
-  const size_t padding = rtp_header.paddingLength > 0
-                             ? static_cast<size_t>(rtp_header.paddingLength)
-                             : 0;
-  const size_t payload_data_length =
-      payload_length > padding ? payload_length - padding : 0;
-
   if (strategy_->ParseRtpPacket(&webrtc_rtp_header, *payload_specific, is_red,
                                 payload, payload_length,
-                                clock_->TimeInMilliseconds(),
                                 is_first_packet_in_frame) < 0) {
     return false;
   }
 
-  const int64_t now_ms = clock_->TimeInMilliseconds();
-  last_receive_time_.store(now_ms, std::memory_order_relaxed);
-  last_received_payload_length_.store(payload_data_length,
-                                      std::memory_order_relaxed);
   if (in_order) {
     // Only a new frame changes what Timestamp() and LastReceivedTimeMs()
-    // read.
+    // read, and only then is the clock read: the time the payload has gone
+    // on.
     if (last_received_timestamp_.load(std::memory_order_relaxed) !=
         rtp_header.timestamp) {
-      SetLastFrame(rtp_header.timestamp, now_ms);
+      SetLastFrame(rtp_header.timestamp, clock_->TimeInMilliseconds());
     }
     last_received_sequence_number_.store(rtp_header.sequenceNumber,
                                          std::memory_order_relaxed);
