@@ -114,6 +114,55 @@ TEST_F(BitrateMeterTest, TooSoonOrTooLate) {
   EXPECT_EQ(4000u, meter_.BitrateLast());
 }
 
+// Both ways of counting give the same rates, over intervals whose counts
+// together pass what the counts' word holds for bytes (2^40), through a
+// restart of the counting and a read of the rate between two intervals.
+TEST(BitrateMeterCountingTest, UpdateAndUpdateFromOneThreadAgree) {
+  struct Case {
+    const char* name;
+    void (BitrateMeter::*update)(size_t);
+  } cases[] = {{"Update", &BitrateMeter::Update},
+               {"UpdateFromOneThread", &BitrateMeter::UpdateFromOneThread}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedClock clock(50000 * 1000);
+    RecordingObserver observer;
+    BitrateMeter meter(&clock, &observer);
+    meter.Process();
+    // Four intervals of 1000 ms with 300000 packets of 1 MB each: 1.2e12
+    // bytes in all, 3e11 in each.
+    for (int interval = 0; interval < 4; ++interval) {
+      for (int i = 0; i < 300000; ++i)
+        (meter.*c.update)(1000000);
+      clock.AdvanceTimeMilliseconds(1000);
+      meter.Process();
+      EXPECT_EQ(300000u, meter.PacketRate());
+      EXPECT_EQ(static_cast<uint32_t>(2400000000000ull), meter.BitrateLast());
+    }
+    // Counted, then the counting restarts: those bytes count nowhere.
+    (meter.*c.update)(1000000);
+    clock.AdvanceTimeMilliseconds(10001);
+    meter.Process();
+    EXPECT_EQ(4u, observer.calls.size());
+    (meter.*c.update)(500);
+    clock.AdvanceTimeMilliseconds(500);
+    // Only the 500 bytes since the restart: the rate's second blended in.
+    EXPECT_EQ(
+        static_cast<uint32_t>(
+            (static_cast<int64_t>(static_cast<uint32_t>(2400000000000ull)) *
+                 1000 +
+             8000 * 500) /
+            1500),
+        meter.BitrateNow());
+    clock.AdvanceTimeMilliseconds(500);
+    meter.Process();
+    ASSERT_EQ(5u, observer.calls.size());
+    // Four slots of 1000 ms at 300000 packets/s and one with one packet.
+    EXPECT_EQ((4u * 300000 * 1000 + 1 * 1000) / 5000,
+              observer.calls.back().packet_rate);
+  }
+}
+
 TEST_F(BitrateMeterTest, BitrateNow) {
   meter_.Update(1000);
   clock_.AdvanceTimeMilliseconds(1000);
