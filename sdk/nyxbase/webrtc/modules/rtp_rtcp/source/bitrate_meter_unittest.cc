@@ -1,5 +1,7 @@
 #include "webrtc/modules/rtp_rtcp/source/bitrate_meter.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -117,7 +119,7 @@ TEST_F(BitrateMeterTest, TooSoonOrTooLate) {
 // Both ways of counting give the same rates, over intervals whose counts
 // together pass what the counts' word holds for bytes (2^40), through a
 // restart of the counting and a read of the rate between two intervals.
-TEST(BitrateMeterCountingTest, UpdateAndUpdateFromOneThreadAgree) {
+TEST_F(BitrateMeterTest, UpdateAndUpdateFromOneThreadAgree) {
   struct Case {
     const char* name;
     void (BitrateMeter::*update)(size_t);
@@ -175,6 +177,37 @@ TEST_F(BitrateMeterTest, BitrateNow) {
   EXPECT_EQ((8000u * 1000 + 8000u * 400) / 1600, meter_.BitrateNow());
   clock_.AdvanceTimeMilliseconds(10000);
   EXPECT_EQ(8000u, meter_.BitrateNow());
+}
+
+// One thread counts without a locked instruction while another takes the
+// rates: a rate taken between two of its packets loses none and counts none
+// twice. Ten rates of 1000 ms each fill the ring, so the last packet rate
+// is the packets of all ten intervals over ten seconds.
+TEST(BitrateMeterThreadsTest, RatesTakenWhileCountingLoseNothing) {
+  SimulatedClock clock(50000 * 1000);
+  BitrateMeter meter(&clock, nullptr);
+  meter.Process();
+  const int kPackets = 200000;
+  std::atomic<int> counted{0};
+  std::thread counter([&] {
+    for (int i = 0; i < kPackets; ++i) {
+      meter.UpdateFromOneThread(100);
+      counted.store(i + 1, std::memory_order_release);
+    }
+  });
+  // Nine rates at points spread over the counting, the tenth after it.
+  for (int rate = 1; rate < 10; ++rate) {
+    while (counted.load(std::memory_order_acquire) < rate * kPackets / 10)
+      std::this_thread::yield();
+    clock.AdvanceTimeMilliseconds(1000);
+    meter.Process();
+  }
+  counter.join();
+  clock.AdvanceTimeMilliseconds(1000);
+  meter.Process();
+  EXPECT_EQ(static_cast<uint32_t>(kPackets / 10), meter.PacketRate());
+  EXPECT_EQ(static_cast<uint32_t>(8 * 100 * kPackets / 10),
+            meter.BitrateLast());
 }
 
 }  // namespace
