@@ -346,11 +346,13 @@ int32_t RtpReceiverImpl::CheckPayloadChanged(
 
 void RtpReceiverImpl::CheckCSRC(const WebRtcRTPHeader& rtp_header) {
   const RTPHeader& header = rtp_header.header;
-  if (!strategy_->ShouldReportCsrcChanges(header.payloadType))
-    return;
+  // Most streams carry no CSRCs at all: that settles it before asking the
+  // strategy.
   if (header.numCSRCs == 0 && num_csrcs_.load(std::memory_order_relaxed) == 0) {
     return;
   }
+  if (!strategy_->ShouldReportCsrcChanges(header.payloadType))
+    return;
   int32_t num_csrcs_diff = 0;
   uint32_t old_remote_csrc[kRtpCsrcSize];
   uint8_t old_num_csrcs = 0;
