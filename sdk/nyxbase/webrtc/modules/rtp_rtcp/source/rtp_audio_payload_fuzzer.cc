@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // in the second.
   for (int pass = 0; pass < 2; ++pass) {
     strategy.ParseRtpPacket(&header, specifics, (config & 8) != 0, data + 1,
-                            size - 1, true);
+                            size - 1, 0, true);
     header.header.payloadType = static_cast<uint8_t>(kTypes[config & 3]);
   }
   RTC_CHECK_LE(strategy.ActiveTelephoneEvents().size(), 256u);

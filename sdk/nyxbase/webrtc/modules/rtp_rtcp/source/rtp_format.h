@@ -80,8 +80,9 @@ class RtpDepacketizer {
 
   // Fills |parsed_payload| from one RTP payload. Some formats rewrite bytes
   // of |payload_data| in place (the rebuilt NAL header of a first fragment).
-  bool Parse(ParsedPayload* parsed_payload, const uint8_t* payload_data,
-             size_t payload_data_length) {
+  virtual bool Parse(ParsedPayload* parsed_payload,
+                     const uint8_t* payload_data,
+                     size_t payload_data_length) {
     return ParseInto(parsed_payload, &parsed_payload->type, payload_data,
                      payload_data_length);
   }

@@ -161,7 +161,8 @@ int RtpAudioReceiveStrategy::Energy(
 
 int32_t RtpAudioReceiveStrategy::ParseRtpPacket(
     WebRtcRTPHeader* rtp_header, const RtpPayloadSpecifics& specific_payload,
-    bool is_red, const uint8_t* payload, size_t payload_length, bool) {
+    bool is_red, const uint8_t* payload, size_t payload_length, int64_t,
+    bool) {
   TRACE_EVENT2("disabled-by-default-webrtc_rtp", "Audio::ParseRtp", "seqnum",
                rtp_header->header.sequenceNumber, "timestamp",
                rtp_header->header.timestamp);

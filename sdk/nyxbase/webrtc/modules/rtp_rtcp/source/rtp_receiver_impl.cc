@@ -175,19 +175,21 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
   WebRtcRTPHeader webrtc_rtp_header(rtp_header);
   CheckCSRC(webrtc_rtp_header);
 
+  // One reading of the clock: the packet's arrival, for the strategy and
+  // for the frame it may start.
+  const int64_t now_ms = clock_->TimeInMilliseconds();
   if (strategy_->ParseRtpPacket(&webrtc_rtp_header, *payload_specific, is_red,
-                                payload, payload_length,
+                                payload, payload_length, now_ms,
                                 is_first_packet_in_frame) < 0) {
     return false;
   }
 
   if (in_order) {
     // Only a new frame changes what Timestamp() and LastReceivedTimeMs()
-    // read, and only then is the clock read: the time the payload has gone
-    // on.
+    // read.
     if (last_received_timestamp_.load(std::memory_order_relaxed) !=
         rtp_header.timestamp) {
-      SetLastFrame(rtp_header.timestamp, clock_->TimeInMilliseconds());
+      SetLastFrame(rtp_header.timestamp, now_ms);
     }
     last_received_sequence_number_.store(rtp_header.sequenceNumber,
                                          std::memory_order_relaxed);

@@ -139,7 +139,7 @@ class FlagRecordingStrategy : public RtpReceiveStrategy {
  public:
   FlagRecordingStrategy() : RtpReceiveStrategy(NullRtpPayloadSink()) {}
   int32_t ParseRtpPacket(WebRtcRTPHeader*, const RtpPayloadSpecifics&, bool,
-                         const uint8_t*, size_t,
+                         const uint8_t*, size_t, int64_t,
                          bool is_first_packet) override {
     flags.push_back(is_first_packet);
     return 0;

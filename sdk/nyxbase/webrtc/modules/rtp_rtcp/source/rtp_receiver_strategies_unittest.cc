@@ -37,7 +37,7 @@ class AudioStrategyTest : public ::testing::Test {
     WebRtcRTPHeader header = {};
     header.header.payloadType = static_cast<uint8_t>(pt);
     return strategy_.ParseRtpPacket(&header, specifics_, is_red,
-                                    payload.data(), payload.size(), true);
+                                    payload.data(), payload.size(), 0, true);
   }
 
   // One RFC 4733 event: number, E bit, volume, duration in clock ticks.
@@ -220,7 +220,7 @@ class VideoStrategyTest : public ::testing::Test {
     specifics.Video.videoCodecType = codec;
     specifics.Video.maxRate = 0;
     return strategy_.ParseRtpPacket(header, specifics, false, payload.data(),
-                                    payload.size(), first);
+                                    payload.size(), 0, first);
   }
 
   RecordingPayloadSink sink_;

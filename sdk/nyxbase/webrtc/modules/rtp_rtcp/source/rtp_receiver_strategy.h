@@ -29,7 +29,7 @@ class RtpReceiveStrategy {
   virtual int32_t ParseRtpPacket(WebRtcRTPHeader* rtp_header,
                                  const RtpPayloadSpecifics& specific_payload,
                                  bool is_red, const uint8_t* payload,
-                                 size_t payload_length,
+                                 size_t payload_length, int64_t timestamp_ms,
                                  bool is_first_packet) = 0;
   virtual TelephoneEventHandler* GetTelephoneEventHandler() = 0;
   virtual int GetPayloadTypeFrequency() const = 0;

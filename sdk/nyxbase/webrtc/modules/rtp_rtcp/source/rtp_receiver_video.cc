@@ -36,7 +36,7 @@ RtpVideoReceiveStrategy::RtpVideoReceiveStrategy(RtpPayloadSink* sink)
 
 int32_t RtpVideoReceiveStrategy::ParseRtpPacket(
     WebRtcRTPHeader* rtp_header, const RtpPayloadSpecifics& specific_payload,
-    bool, const uint8_t* payload, size_t payload_length, bool) {
+    bool, const uint8_t* payload, size_t payload_length, int64_t, bool) {
   TRACE_EVENT2("disabled-by-default-webrtc_rtp", "Video::ParseRtp", "seqnum",
                rtp_header->header.sequenceNumber, "timestamp",
                rtp_header->header.timestamp);
