@@ -45,10 +45,23 @@ NtpTime ToNtp(const timeval& tv) {
 }
 
 void NtpFromTimeVal(const timeval& tv, uint32_t& seconds, uint32_t& fractions) {
-  NtpTime ntp = ToNtp(tv);
-  seconds = ntp.seconds;
-  fractions =
-      static_cast<uint32_t>(ntp.fraction * kMagicNtpFractionalUnit + 0.5);
+  // In integers: the microseconds to the nearest 1/2^32 s, the same value
+  // as (tv_usec / 1e6) * 2^32 + 0.5 in doubles for every microsecond of a
+  // second, without the division's wait. The receive path reads this for
+  // every packet.
+  int64_t secs = tv.tv_sec + kNtpJan1970;
+  int64_t usec = tv.tv_usec;
+  if (usec >= 1000000) {
+    ++secs;
+    usec -= 1000000;
+  }
+  if (usec < 0) {
+    --secs;
+    usec += 1000000;
+  }
+  seconds = static_cast<uint32_t>(secs);
+  fractions = static_cast<uint32_t>(
+      ((static_cast<uint64_t>(usec) << 32) + 500000) / 1000000);
 }
 
 int64_t NtpMsFromTimeVal(const timeval& tv) {

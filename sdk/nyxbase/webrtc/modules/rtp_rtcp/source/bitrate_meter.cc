@@ -19,6 +19,7 @@ BitrateMeter::BitrateMeter(Clock* clock, BitrateMeterObserver* observer)
       bitrate_(0),
       ring_index_(0),
       time_last_rate_update_(0),
+      counts_taken_(0),
       counts_(0) {
   memset(packet_rate_ring_, 0, sizeof(packet_rate_ring_));
   memset(bitrate_ring_, 0, sizeof(bitrate_ring_));
@@ -28,9 +29,12 @@ BitrateMeter::BitrateMeter(Clock* clock, BitrateMeterObserver* observer)
 BitrateMeter::~BitrateMeter() {}
 
 void BitrateMeter::Update(size_t bytes) {
-  counts_.fetch_add((uint64_t{1} << kPacketShift) +
-                        (static_cast<uint64_t>(bytes) & kBytesMask),
-                    std::memory_order_relaxed);
+  counts_.fetch_add(OnePacket(bytes), std::memory_order_relaxed);
+}
+
+void BitrateMeter::UpdateFromOneThread(size_t bytes) {
+  counts_.store(counts_.load(std::memory_order_relaxed) + OnePacket(bytes),
+                std::memory_order_relaxed);
 }
 
 void BitrateMeter::Process() {
@@ -46,10 +50,12 @@ void BitrateMeter::Process() {
     if (interval > kMaxIntervalMs) {
       // Too long ago to say anything about the current rate.
       time_last_rate_update_ = now;
-      counts_.store(0, std::memory_order_relaxed);
+      counts_taken_ = counts_.load(std::memory_order_relaxed);
       return;
     }
-    const uint64_t counts = counts_.exchange(0, std::memory_order_relaxed);
+    const uint64_t all_counts = counts_.load(std::memory_order_relaxed);
+    const uint64_t counts = all_counts - counts_taken_;
+    counts_taken_ = all_counts;
     const int64_t bytes_count = static_cast<int64_t>(counts & kBytesMask);
     const int64_t packet_count = static_cast<int64_t>(counts >> kPacketShift);
     packet_rate_ring_[ring_index_] = packet_count * 1000 / interval;
@@ -85,7 +91,8 @@ uint32_t BitrateMeter::BitrateNow() const {
   // the last rate's second.
   const int64_t bits = static_cast<int64_t>(bitrate_) * 1000 +
                        8000 * static_cast<int64_t>(
-                                    counts_.load(std::memory_order_relaxed) &
+                                    (counts_.load(std::memory_order_relaxed) -
+                                     counts_taken_) &
                                     kBytesMask);
   return static_cast<uint32_t>(bits / (interval + 1000));
 }

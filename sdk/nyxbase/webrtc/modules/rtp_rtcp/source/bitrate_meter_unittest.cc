@@ -1,5 +1,7 @@
 #include "webrtc/modules/rtp_rtcp/source/bitrate_meter.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -114,6 +116,55 @@ TEST_F(BitrateMeterTest, TooSoonOrTooLate) {
   EXPECT_EQ(4000u, meter_.BitrateLast());
 }
 
+// Both ways of counting give the same rates, over intervals whose counts
+// together pass what the counts' word holds for bytes (2^40), through a
+// restart of the counting and a read of the rate between two intervals.
+TEST_F(BitrateMeterTest, UpdateAndUpdateFromOneThreadAgree) {
+  struct Case {
+    const char* name;
+    void (BitrateMeter::*update)(size_t);
+  } cases[] = {{"Update", &BitrateMeter::Update},
+               {"UpdateFromOneThread", &BitrateMeter::UpdateFromOneThread}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedClock clock(50000 * 1000);
+    RecordingObserver observer;
+    BitrateMeter meter(&clock, &observer);
+    meter.Process();
+    // Four intervals of 1000 ms with 300000 packets of 1 MB each: 1.2e12
+    // bytes in all, 3e11 in each.
+    for (int interval = 0; interval < 4; ++interval) {
+      for (int i = 0; i < 300000; ++i)
+        (meter.*c.update)(1000000);
+      clock.AdvanceTimeMilliseconds(1000);
+      meter.Process();
+      EXPECT_EQ(300000u, meter.PacketRate());
+      EXPECT_EQ(static_cast<uint32_t>(2400000000000ull), meter.BitrateLast());
+    }
+    // Counted, then the counting restarts: those bytes count nowhere.
+    (meter.*c.update)(1000000);
+    clock.AdvanceTimeMilliseconds(10001);
+    meter.Process();
+    EXPECT_EQ(4u, observer.calls.size());
+    (meter.*c.update)(500);
+    clock.AdvanceTimeMilliseconds(500);
+    // Only the 500 bytes since the restart: the rate's second blended in.
+    EXPECT_EQ(
+        static_cast<uint32_t>(
+            (static_cast<int64_t>(static_cast<uint32_t>(2400000000000ull)) *
+                 1000 +
+             8000 * 500) /
+            1500),
+        meter.BitrateNow());
+    clock.AdvanceTimeMilliseconds(500);
+    meter.Process();
+    ASSERT_EQ(5u, observer.calls.size());
+    // Four slots of 1000 ms at 300000 packets/s and one with one packet.
+    EXPECT_EQ((4u * 300000 * 1000 + 1 * 1000) / 5000,
+              observer.calls.back().packet_rate);
+  }
+}
+
 TEST_F(BitrateMeterTest, BitrateNow) {
   meter_.Update(1000);
   clock_.AdvanceTimeMilliseconds(1000);
@@ -126,6 +177,37 @@ TEST_F(BitrateMeterTest, BitrateNow) {
   EXPECT_EQ((8000u * 1000 + 8000u * 400) / 1600, meter_.BitrateNow());
   clock_.AdvanceTimeMilliseconds(10000);
   EXPECT_EQ(8000u, meter_.BitrateNow());
+}
+
+// One thread counts without a locked instruction while another takes the
+// rates: a rate taken between two of its packets loses none and counts none
+// twice. Ten rates of 1000 ms each fill the ring, so the last packet rate
+// is the packets of all ten intervals over ten seconds.
+TEST(BitrateMeterThreadsTest, RatesTakenWhileCountingLoseNothing) {
+  SimulatedClock clock(50000 * 1000);
+  BitrateMeter meter(&clock, nullptr);
+  meter.Process();
+  const int kPackets = 200000;
+  std::atomic<int> counted{0};
+  std::thread counter([&] {
+    for (int i = 0; i < kPackets; ++i) {
+      meter.UpdateFromOneThread(100);
+      counted.store(i + 1, std::memory_order_release);
+    }
+  });
+  // Nine rates at points spread over the counting, the tenth after it.
+  for (int rate = 1; rate < 10; ++rate) {
+    while (counted.load(std::memory_order_acquire) < rate * kPackets / 10)
+      std::this_thread::yield();
+    clock.AdvanceTimeMilliseconds(1000);
+    meter.Process();
+  }
+  counter.join();
+  clock.AdvanceTimeMilliseconds(1000);
+  meter.Process();
+  EXPECT_EQ(static_cast<uint32_t>(kPackets / 10), meter.PacketRate());
+  EXPECT_EQ(static_cast<uint32_t>(8 * 100 * kPackets / 10),
+            meter.BitrateLast());
 }
 
 }  // namespace

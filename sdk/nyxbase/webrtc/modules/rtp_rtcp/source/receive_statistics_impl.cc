@@ -99,7 +99,7 @@ void StreamStatisticianImpl::UpdateCounters(const RTPHeader& header,
   PacketState& s = packets_;
   const bool in_order = InOrderPacketInternal(header.sequenceNumber);
   s.ssrc = header.ssrc;
-  incoming_bitrate_.Update(packet_length);
+  incoming_bitrate_.UpdateFromOneThread(packet_length);
 
   const RtpPacketCounter packet = OnePacket(header, packet_length);
   s.counters.transmitted.Add(packet);

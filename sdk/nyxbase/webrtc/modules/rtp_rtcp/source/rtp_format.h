@@ -82,7 +82,19 @@ class RtpDepacketizer {
   // of |payload_data| in place (the rebuilt NAL header of a first fragment).
   virtual bool Parse(ParsedPayload* parsed_payload,
                      const uint8_t* payload_data,
-                     size_t payload_data_length) = 0;
+                     size_t payload_data_length) {
+    return ParseInto(parsed_payload, &parsed_payload->type, payload_data,
+                     payload_data_length);
+  }
+
+  // The same, with the video header written to |video| (zero-filled by the
+  // caller, as a new ParsedPayload's is) in place of |parsed_payload|'s:
+  // the receive path has the header parsed straight into the one it hands
+  // on, instead of copying it right after the depacketizer wrote it, a copy
+  // that waits for those narrow stores to reach the cache.
+  virtual bool ParseInto(ParsedPayload* parsed_payload, RtpVideoHeader* video,
+                         const uint8_t* payload_data,
+                         size_t payload_data_length) = 0;
 };
 
 }  // namespace webrtc

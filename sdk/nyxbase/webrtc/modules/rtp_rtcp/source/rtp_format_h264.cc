@@ -31,8 +31,8 @@ void ReadPictureSize(const uint8_t* nalu, size_t length, RtpVideoHeader* h) {
   }
 }
 
-bool ParseStapA(ParsedPayload* parsed, const uint8_t* data, size_t length) {
-  RtpVideoHeader* h = &parsed->type;
+bool ParseStapA(ParsedPayload* parsed, RtpVideoHeader* h, const uint8_t* data,
+                size_t length) {
   h->codecHeader.H264.packetization_type = kH264StapA;
   bool found_key_unit = false;
   size_t pos = kNalHeaderSize;
@@ -234,14 +234,15 @@ std::string RtpPacketizerH264::ToString() {
   return "RtpPacketizerH264";
 }
 
-bool RtpDepacketizerH264::Parse(ParsedPayload* parsed_payload,
-                                const uint8_t* payload_data,
-                                size_t payload_data_length) {
+bool RtpDepacketizerH264::ParseInto(ParsedPayload* parsed_payload,
+                                    RtpVideoHeader* video,
+                                    const uint8_t* payload_data,
+                                    size_t payload_data_length) {
   if (payload_data_length == 0) {
     LOG(LS_ERROR) << "Empty payload.";
     return false;
   }
-  RtpVideoHeader* h = &parsed_payload->type;
+  RtpVideoHeader* h = video;
   h->width = 0;
   h->height = 0;
   h->codec = kRtpVideoH264;
@@ -285,7 +286,7 @@ bool RtpDepacketizerH264::Parse(ParsedPayload* parsed_payload,
       LOG(LS_ERROR) << "StapA header truncated.";
       return false;
     }
-    return ParseStapA(parsed_payload, payload_data, payload_data_length);
+    return ParseStapA(parsed_payload, h, payload_data, payload_data_length);
   }
   h->codecHeader.H264.packetization_type = kH264SingleNalu;
   h->codecHeader.H264.nalu_type = type;

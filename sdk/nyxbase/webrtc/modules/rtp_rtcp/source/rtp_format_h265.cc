@@ -227,14 +227,15 @@ std::string RtpPacketizerH265::ToString() {
   return "RtpPacketizerH265";
 }
 
-bool RtpDepacketizerH265::Parse(ParsedPayload* parsed_payload,
-                                const uint8_t* payload_data,
-                                size_t payload_data_length) {
+bool RtpDepacketizerH265::ParseInto(ParsedPayload* parsed_payload,
+                                    RtpVideoHeader* video,
+                                    const uint8_t* payload_data,
+                                    size_t payload_data_length) {
   if (payload_data_length == 0) {
     LOG(LS_ERROR) << "Empty payload.";
     return false;
   }
-  RtpVideoHeader* h = &parsed_payload->type;
+  RtpVideoHeader* h = video;
   h->width = 0;
   h->height = 0;
   h->codec = kRtpVideoH265;

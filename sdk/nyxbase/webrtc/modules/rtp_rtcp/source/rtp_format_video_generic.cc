@@ -77,9 +77,10 @@ std::string RtpPacketizerGeneric::ToString() {
   return "RtpPacketizerGeneric";
 }
 
-bool RtpDepacketizerGeneric::Parse(ParsedPayload* parsed_payload,
-                                   const uint8_t* payload_data,
-                                   size_t payload_data_length) {
+bool RtpDepacketizerGeneric::ParseInto(ParsedPayload* parsed_payload,
+                                       RtpVideoHeader* video,
+                                       const uint8_t* payload_data,
+                                       size_t payload_data_length) {
   if (payload_data_length == 0) {
     LOG(LS_ERROR) << "Empty payload.";
     return false;
@@ -88,7 +89,7 @@ bool RtpDepacketizerGeneric::Parse(ParsedPayload* parsed_payload,
   parsed_payload->frame_type =
       (header & RtpFormatVideoGeneric::kKeyFrameBit) ? kVideoFrameKey
                                                      : kVideoFrameDelta;
-  RtpVideoHeader* h = &parsed_payload->type;
+  RtpVideoHeader* h = video;
   h->isFirstPacket = (header & RtpFormatVideoGeneric::kFirstPacketBit) != 0;
   h->codec = kRtpVideoGeneric;
   h->width = 0;

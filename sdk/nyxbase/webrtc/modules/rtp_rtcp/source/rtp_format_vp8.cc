@@ -274,9 +274,10 @@ std::string RtpPacketizerVp8::ToString() {
   return "RtpPacketizerVp8";
 }
 
-bool RtpDepacketizerVp8::Parse(ParsedPayload* parsed_payload,
-                               const uint8_t* payload_data,
-                               size_t payload_data_length) {
+bool RtpDepacketizerVp8::ParseInto(ParsedPayload* parsed_payload,
+                                   RtpVideoHeader* video,
+                                   const uint8_t* payload_data,
+                                   size_t payload_data_length) {
   if (payload_data_length == 0) {
     LOG(LS_ERROR) << "Empty payload.";
     return false;
@@ -284,7 +285,7 @@ bool RtpDepacketizerVp8::Parse(ParsedPayload* parsed_payload,
   const bool extension = (payload_data[0] & kXBit) != 0;
   const bool beginning = (payload_data[0] & kSBit) != 0;
   const int partition_id = payload_data[0] & kPartIdField;
-  RtpVideoHeader* h = &parsed_payload->type;
+  RtpVideoHeader* h = video;
   h->width = 0;
   h->height = 0;
   h->isFirstPacket = beginning && partition_id == 0;

@@ -68,9 +68,9 @@ class RtpDepacketizerVp8 : public RtpDepacketizer {
  public:
   ~RtpDepacketizerVp8() override {}
 
-  bool Parse(ParsedPayload* parsed_payload,
-             const uint8_t* payload_data,
-             size_t payload_data_length) override;
+  bool ParseInto(ParsedPayload* parsed_payload, RtpVideoHeader* video,
+                 const uint8_t* payload_data,
+                 size_t payload_data_length) override;
 };
 
 }  // namespace webrtc

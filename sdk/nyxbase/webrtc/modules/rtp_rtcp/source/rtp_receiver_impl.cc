@@ -46,8 +46,6 @@ RtpReceiverImpl::RtpReceiverImpl(int32_t id, Clock* clock,
       id_(id),
       stream_listener_(stream_listener),
       crit_(CriticalSectionWrapper::CreateCriticalSection()),
-      last_receive_time_(0),
-      last_received_payload_length_(0),
       ssrc_(0),
       num_csrcs_(0),
       last_received_timestamp_(0),
@@ -177,23 +175,15 @@ bool RtpReceiverImpl::IncomingRtpPacket(const RTPHeader& rtp_header,
   WebRtcRTPHeader webrtc_rtp_header(rtp_header);
   CheckCSRC(webrtc_rtp_header);
 
-  const size_t padding = rtp_header.paddingLength > 0
-                             ? static_cast<size_t>(rtp_header.paddingLength)
-                             : 0;
-  const size_t payload_data_length =
-      payload_length > padding ? payload_length - padding : 0;
-
+  // One reading of the clock: the packet's arrival, for the strategy and
+  // for the frame it may start.
+  const int64_t now_ms = clock_->TimeInMilliseconds();
   if (strategy_->ParseRtpPacket(&webrtc_rtp_header, *payload_specific, is_red,
-                                payload, payload_length,
-                                clock_->TimeInMilliseconds(),
+                                payload, payload_length, now_ms,
                                 is_first_packet_in_frame) < 0) {
     return false;
   }
 
-  const int64_t now_ms = clock_->TimeInMilliseconds();
-  last_receive_time_.store(now_ms, std::memory_order_relaxed);
-  last_received_payload_length_.store(payload_data_length,
-                                      std::memory_order_relaxed);
   if (in_order) {
     // Only a new frame changes what Timestamp() and LastReceivedTimeMs()
     // read.
@@ -358,11 +348,13 @@ int32_t RtpReceiverImpl::CheckPayloadChanged(
 
 void RtpReceiverImpl::CheckCSRC(const WebRtcRTPHeader& rtp_header) {
   const RTPHeader& header = rtp_header.header;
-  if (!strategy_->ShouldReportCsrcChanges(header.payloadType))
-    return;
+  // Most streams carry no CSRCs at all: that settles it before asking the
+  // strategy.
   if (header.numCSRCs == 0 && num_csrcs_.load(std::memory_order_relaxed) == 0) {
     return;
   }
+  if (!strategy_->ShouldReportCsrcChanges(header.payloadType))
+    return;
   int32_t num_csrcs_diff = 0;
   uint32_t old_remote_csrc[kRtpCsrcSize];
   uint8_t old_num_csrcs = 0;

@@ -64,10 +64,6 @@ class RtpReceiverImpl : public RtpReceiver {
   RtpStreamListener* const stream_listener_;
 
   const std::unique_ptr<CriticalSectionWrapper> crit_;
-  // The last packet's arrival and payload size: written by the receiving
-  // thread, without the lock.
-  std::atomic<int64_t> last_receive_time_;
-  std::atomic<size_t> last_received_payload_length_;
   // Written under |crit_| by the receiving thread, which reads it without.
   uint32_t ssrc_;
   // Written under |crit_| by the receiving thread only; read without the

@@ -1,9 +1,12 @@
+#include <string.h>
+
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "webrtc/base/testing/log_capture.h"
+#include "webrtc/modules/rtp_rtcp/source/rtp_format.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_audio.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_video.h"
 #include "webrtc/modules/rtp_rtcp/testing/recording_rtp_listeners.h"
@@ -255,6 +258,75 @@ TEST_F(VideoStrategyTest, FirstPacketFlagIsTheDepacketizers) {
   ASSERT_EQ(0, Parse(kRtpVideoGeneric, {0x03, 0x11}, &header2, false));
   EXPECT_TRUE(sink_.last().header.type.Video.isFirstPacket);
   EXPECT_EQ(std::vector<uint8_t>{0x11}, sink_.last().data);
+}
+
+// The video header handed on is what the codec's depacketizer makes of the
+// payload from a clean header, whatever the header given held before: no
+// field the depacketizer leaves alone keeps an old value.
+TEST_F(VideoStrategyTest, VideoHeaderIsTheDepacketizersAlone) {
+  struct Case {
+    const char* name;
+    RtpVideoCodecTypes codec;
+    std::vector<uint8_t> payload;
+  } cases[] = {
+      {"generic", kRtpVideoGeneric, {0x03, 0x11, 0x22}},
+      // S bit, partition 0; key frame tag, start code, 320x240.
+      {"vp8 key", kRtpVideoVp8,
+       {0x10, 0x00, 0x00, 0x00, 0x9d, 0x01, 0x2a, 0x40, 0x01, 0xF0, 0x00}},
+      {"vp8 delta", kRtpVideoVp8, {0x00, 0x01, 0x02}},
+      {"h264 idr", kRtpVideoH264, {0x65, 0x88, 0x80}},
+      {"h264 fu-a middle", kRtpVideoH264, {0x7C, 0x05, 0x01, 0x02}},
+      {"h265 single", kRtpVideoH265, {0x02, 0x01, 0xAA, 0xBB}},
+      {"h265 fu start", kRtpVideoH265, {0x62, 0x01, 0x93, 0xAA}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> reference_bytes = c.payload;
+    std::unique_ptr<RtpDepacketizer> depacketizer(
+        RtpDepacketizer::Create(c.codec));
+    ParsedPayload reference;
+    ASSERT_TRUE(depacketizer->Parse(&reference, reference_bytes.data(),
+                                    reference_bytes.size()));
+    const RtpVideoHeader& want = reference.type;
+
+    WebRtcRTPHeader header = {};
+    memset(&header.type, 0xA5, sizeof(header.type));
+    std::vector<uint8_t> bytes = c.payload;
+    ASSERT_EQ(0, Parse(c.codec, bytes, &header, true));
+    const RtpVideoHeader& got = sink_.last().header.type.Video;
+    EXPECT_EQ(want.width, got.width);
+    EXPECT_EQ(want.height, got.height);
+    EXPECT_EQ(0, got.rotation);
+    EXPECT_EQ(want.isFirstPacket, got.isFirstPacket);
+    EXPECT_EQ(want.lastPacketOfNalu, got.lastPacketOfNalu);
+    EXPECT_EQ(want.simulcastIdx, got.simulcastIdx);
+    EXPECT_EQ(c.codec, got.codec);
+    EXPECT_EQ(reference.frame_type, sink_.last().header.frameType);
+    if (c.codec == kRtpVideoVp8) {
+      const RtpVideoHeaderVp8& w = want.codecHeader.VP8;
+      const RtpVideoHeaderVp8& g = got.codecHeader.VP8;
+      EXPECT_EQ(w.nonReference, g.nonReference);
+      EXPECT_EQ(w.pictureId, g.pictureId);
+      EXPECT_EQ(w.tl0PicIdx, g.tl0PicIdx);
+      EXPECT_EQ(w.temporalIdx, g.temporalIdx);
+      EXPECT_EQ(w.layerSync, g.layerSync);
+      EXPECT_EQ(w.keyIdx, g.keyIdx);
+      EXPECT_EQ(w.partitionId, g.partitionId);
+      EXPECT_EQ(w.beginningOfPartition, g.beginningOfPartition);
+    } else {
+      const RtpVideoHeaderH264& w = want.codecHeader.H264;
+      const RtpVideoHeaderH264& g = got.codecHeader.H264;
+      EXPECT_EQ(w.nalu_type, g.nalu_type);
+      EXPECT_EQ(w.packetization_type, g.packetization_type);
+      EXPECT_EQ(w.has_temporal_layer, g.has_temporal_layer);
+      EXPECT_EQ(w.temporal_layer_id, g.temporal_layer_id);
+      EXPECT_EQ(w.has_spatial_layer, g.has_spatial_layer);
+      EXPECT_EQ(w.spatial_layer_id, g.spatial_layer_id);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(reference.payload,
+                                   reference.payload + reference.payload_length),
+              sink_.last().data);
+  }
 }
 
 TEST_F(VideoStrategyTest, PaddingOnlyIsAnEmptyPayload) {

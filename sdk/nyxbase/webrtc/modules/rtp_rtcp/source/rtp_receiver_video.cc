@@ -1,5 +1,7 @@
 #include "webrtc/modules/rtp_rtcp/source/rtp_receiver_video.h"
 
+#include <string.h>
+
 #include "webrtc/base/logging.h"
 #include "webrtc/base/trace_event.h"
 #include "webrtc/modules/rtp_rtcp/source/rtp_format.h"
@@ -34,8 +36,7 @@ RtpVideoReceiveStrategy::RtpVideoReceiveStrategy(RtpPayloadSink* sink)
 
 int32_t RtpVideoReceiveStrategy::ParseRtpPacket(
     WebRtcRTPHeader* rtp_header, const RtpPayloadSpecifics& specific_payload,
-    bool, const uint8_t* payload, size_t payload_length, int64_t,
-    bool is_first_packet) {
+    bool, const uint8_t* payload, size_t payload_length, int64_t, bool) {
   TRACE_EVENT2("disabled-by-default-webrtc_rtp", "Video::ParseRtp", "seqnum",
                rtp_header->header.sequenceNumber, "timestamp",
                rtp_header->header.timestamp);
@@ -54,16 +55,18 @@ int32_t RtpVideoReceiveStrategy::ParseRtpPacket(
     LOG(LS_ERROR) << "Failed to create depacketizer.";
     return -1;
   }
-  rtp_header->type.Video.isFirstPacket = is_first_packet;
+  // The codec's header replaces all of the video header (the first-packet
+  // flag included: the payload tells), as from a new ParsedPayload; it is
+  // parsed in place.
+  RtpVideoHeader* video = &rtp_header->type.Video;
+  memset(video, 0, sizeof(*video));
   ParsedPayload parsed_payload;
-  if (!depacketizer->Parse(&parsed_payload, payload, data_length))
+  if (!depacketizer->ParseInto(&parsed_payload, video, payload, data_length))
     return -1;
   rtp_header->frameType = parsed_payload.frame_type;
-  rtp_header->type.Video = parsed_payload.type;
-  rtp_header->type.Video.rotation =
-      rtp_header->header.extension.hasVideoRotation
-          ? CvoToRotation(rtp_header->header.extension.videoRotation)
-          : 0;
+  const RTPHeaderExtension& extension = rtp_header->header.extension;
+  video->rotation =
+      extension.hasVideoRotation ? CvoToRotation(extension.videoRotation) : 0;
   return sink_->OnReceivedPayloadData(parsed_payload.payload,
                                       parsed_payload.payload_length,
                                       rtp_header) == 0
