@@ -65,6 +65,8 @@ ModuleRtpRtcpImpl::ModuleRtpRtcpImpl(const Configuration& configuration)
       last_bitrate_process_time_(configuration.clock->TimeInMilliseconds()),
       last_rtt_process_time_(configuration.clock->TimeInMilliseconds()),
       packet_overhead_(28),  // IPv4 UDP
+      nack_last_time_sent_full_(0),
+      nack_last_seq_number_sent_(0),
       key_frame_req_method_(kKeyFrameRequestFirRtp),
       remote_bitrate_(configuration.remote_bitrate_estimator),
       rtt_stats_(configuration.rtt_stats),
@@ -594,48 +596,43 @@ int64_t ModuleRtpRtcpImpl::RttForNack() const {
   return rtt;
 }
 
-int64_t ModuleRtpRtcpImpl::NackRepeatWaitMs() const {
+bool ModuleRtpRtcpImpl::TimeToSendFullNackList(int64_t now) const {
   const int64_t rtt = RttForNack();
-  // A number is asked for again once the last ask had time to be answered.
+  // A full list again once the last one had time to be answered.
+  int64_t wait_time = 5 + ((rtt * 3) >> 1);
   if (rtt == 0)
-    return 100;
-  return 5 + ((rtt * 3) >> 1);
+    wait_time = 100;
+  return now - nack_last_time_sent_full_ > wait_time;
 }
 
 int32_t ModuleRtpRtcpImpl::SendNACK(const uint16_t* nack_list, uint16_t size) {
   if (size == 0)
     return 0;
+  uint16_t nack_length = size;
+  uint16_t start_id = 0;
   const int64_t now = clock_->TimeInMilliseconds();
-  const int64_t wait_time = NackRepeatWaitMs();
-  // Each number has its own wait since it was last asked for: a number
-  // asked for a moment ago is not asked again with older ones whose wait is
-  // over, when its resend is still on the way (the sender would refuse it,
-  // and the number would wait for a later list).
-  std::vector<uint16_t> due;
-  nack_asked_next_.clear();
-  for (uint16_t i = 0; i < size; ++i) {
-    const uint16_t seq = nack_list[i];
-    auto last = std::lower_bound(
-        nack_asked_ms_.begin(), nack_asked_ms_.end(), seq,
-        [](const std::pair<uint16_t, int64_t>& a, uint16_t b) {
-          return a.first < b;
-        });
-    const bool known = last != nack_asked_ms_.end() && last->first == seq;
-    if (due.size() < kMaxNackEntriesPerPacket &&
-        (!known || now - last->second > wait_time)) {
-      due.push_back(seq);
-      nack_asked_next_.emplace_back(seq, now);
-    } else if (known) {
-      nack_asked_next_.push_back(*last);
-    }
+  if (TimeToSendFullNackList(now)) {
+    nack_last_time_sent_full_ = now;
+  } else {
+    // Only what was added since the last list: the numbers after the last
+    // one sent. That one may have come in meanwhile and left the list, so
+    // the start is the first number newer than it (the list runs oldest
+    // first); the numbers before were asked for already and wait for the
+    // next full list.
+    auto newer = [this](uint16_t seq) {
+      return static_cast<int16_t>(seq - nack_last_seq_number_sent_) > 0;
+    };
+    while (start_id < size && !newer(nack_list[start_id]))
+      ++start_id;
+    if (start_id == size)
+      return 0;
+    nack_length = static_cast<uint16_t>(size - start_id);
   }
-  // Numbers that came in or were given up leave the list and are forgotten.
-  std::sort(nack_asked_next_.begin(), nack_asked_next_.end());
-  nack_asked_ms_.swap(nack_asked_next_);
-  if (due.empty())
-    return 0;
-  return rtcp_sender_.SendRTCP(GetFeedbackState(), kRtcpKindNack,
-                               static_cast<uint16_t>(due.size()), due.data());
+  if (nack_length > kMaxNackEntriesPerPacket)
+    nack_length = kMaxNackEntriesPerPacket;
+  nack_last_seq_number_sent_ = nack_list[start_id + nack_length - 1];
+  return rtcp_sender_.SendRTCP(GetFeedbackState(), kRtcpKindNack, nack_length,
+                               &nack_list[start_id]);
 }
 
 void ModuleRtpRtcpImpl::SetStorePacketsStatus(bool enable,

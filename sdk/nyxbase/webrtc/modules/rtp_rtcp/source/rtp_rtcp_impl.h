@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <set>
-#include <utility>
 #include <vector>
 
 #include "webrtc/base/constructormagic.h"
@@ -239,8 +238,7 @@ class ModuleRtpRtcpImpl : public ProcessModule,
   void SetRtcpReceiverSsrcs(uint32_t main_ssrc);
   void set_rtt_ms(int64_t rtt_ms);
   int64_t rtt_ms() const;
-  // How long a number asked for waits before it is asked for again.
-  int64_t NackRepeatWaitMs() const;
+  bool TimeToSendFullNackList(int64_t now) const;
   // The module's RTT, else the RTCP receiver's average to the remote SSRC.
   int64_t RttForNack() const;
 
@@ -255,10 +253,8 @@ class ModuleRtpRtcpImpl : public ProcessModule,
   int64_t last_bitrate_process_time_;
   int64_t last_rtt_process_time_;
   uint16_t packet_overhead_;
-  // When each number of the jitter buffer's last list was last asked for,
-  // by number; the next call's list is built in the second.
-  std::vector<std::pair<uint16_t, int64_t>> nack_asked_ms_;
-  std::vector<std::pair<uint16_t, int64_t>> nack_asked_next_;
+  int64_t nack_last_time_sent_full_;
+  uint16_t nack_last_seq_number_sent_;
   KeyFrameRequestMethod key_frame_req_method_;
   RemoteEstimateSource* const remote_bitrate_;
   RttObserver* const rtt_stats_;

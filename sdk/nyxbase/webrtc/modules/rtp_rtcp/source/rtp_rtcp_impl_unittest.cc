@@ -194,49 +194,6 @@ TEST_F(RtpRtcpImplTest, NumbersAskedForWaitForTheFullListWhenTheLastCameIn) {
   EXPECT_EQ(std::vector<uint16_t>({65532, 8}), SentNacks().back());
 }
 
-// Each number is asked for again once its own wait (100 ms without an RTT)
-// has passed since it was last asked: one asked a moment ago does not go
-// again with an older one whose wait is over (its resend may be on the
-// way), nor does it wait for the older one's next turn.
-TEST_F(RtpRtcpImplTest, EachNumberIsAskedAgainAfterItsOwnWait) {
-  auto module = Make(false);
-  module->SetRtcpMode(kRtcpModeCompound);
-  module->SetRemoteSSRC(0x1234);
-  struct Step {
-    int64_t at_ms;
-    std::vector<uint16_t> missing;
-    std::vector<uint16_t> sent;  // none when empty
-  } steps[] = {
-      {0, {10}, {10}},
-      {60, {10, 12}, {12}},
-      {100, {10, 12}, {}},
-      {101, {10, 12}, {10}},       // 12 was asked 41 ms ago
-      {160, {10, 12}, {}},
-      {161, {10, 12}, {12}},
-      {202, {10, 12, 14}, {10, 14}},
-      {250, {12, 14}, {}},         // 10 came in
-      {262, {12, 14}, {12}},
-      {303, {12, 14, 16}, {14, 16}},
-  };
-  transport_.Clear();
-  const int64_t start = clock_.TimeInMilliseconds();
-  size_t lists = 0;
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.at_ms);
-    clock_.AdvanceTimeMilliseconds(start + step.at_ms -
-                                   clock_.TimeInMilliseconds());
-    EXPECT_EQ(0, module->SendNACK(step.missing.data(),
-                                  static_cast<uint16_t>(step.missing.size())));
-    const std::vector<std::vector<uint16_t>> sent = SentNacks();
-    if (step.sent.empty()) {
-      EXPECT_EQ(lists, sent.size());
-    } else {
-      ASSERT_EQ(++lists, sent.size());
-      EXPECT_EQ(step.sent, sent.back());
-    }
-  }
-}
-
 TEST_F(RtpRtcpImplTest, FullNackListWaitFollowsTheObserversRtt) {
   class FixedRtt : public RttObserver {
    public:
