@@ -463,13 +463,10 @@ TEST_F(LoopbackTest, LossyStreamIsCompletedThroughNackAndRtx) {
   EXPECT_EQ(receiver_->received.size(), packets);
 
   // The sender measured the round trip of the link from the receiver's
-  // reports: 30 + 20 ms, and 5 ms more for a report the link held back
-  // with the reordered datagrams.
-  int64_t rtt = 0, min_rtt = 0;
-  ASSERT_EQ(0, sender_->RTT(0x33333333, &rtt, nullptr, &min_rtt, nullptr));
-  EXPECT_NEAR(50, min_rtt, 2);
-  EXPECT_GE(rtt, 48);
-  EXPECT_LE(rtt, 57);
+  // reports: 30 + 20 ms.
+  int64_t rtt = 0;
+  ASSERT_EQ(0, sender_->RTT(0x33333333, &rtt, nullptr, nullptr, nullptr));
+  EXPECT_NEAR(50, rtt, 2);
   StreamDataCounters rtp, rtx;
   sender_->GetSendStreamDataCounters(&rtp, &rtx);
   EXPECT_GE(rtx.retransmitted.packets,
