@@ -614,18 +614,15 @@ int32_t ModuleRtpRtcpImpl::SendNACK(const uint16_t* nack_list, uint16_t size) {
   if (TimeToSendFullNackList(now)) {
     nack_last_time_sent_full_ = now;
   } else {
-    // Only what was added since the last list: the numbers after the last
-    // one sent. That one may have come in meanwhile and left the list, so
-    // the start is the first number newer than it (the list runs oldest
-    // first); the numbers before were asked for already and wait for the
-    // next full list.
-    auto newer = [this](uint16_t seq) {
-      return static_cast<int16_t>(seq - nack_last_seq_number_sent_) > 0;
-    };
-    while (start_id < size && !newer(nack_list[start_id]))
-      ++start_id;
-    if (start_id == size)
+    // Only what was added since the last list.
+    if (nack_last_seq_number_sent_ == nack_list[size - 1])
       return 0;
+    for (int i = 0; i < size; ++i) {
+      if (nack_last_seq_number_sent_ == nack_list[i]) {
+        start_id = static_cast<uint16_t>(i + 1);
+        break;
+      }
+    }
     nack_length = static_cast<uint16_t>(size - start_id);
   }
   if (nack_length > kMaxNackEntriesPerPacket)

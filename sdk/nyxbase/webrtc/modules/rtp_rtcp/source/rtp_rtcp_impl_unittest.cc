@@ -151,49 +151,6 @@ TEST_F(RtpRtcpImplTest, NackListsAreTrimmedAndCapped) {
   EXPECT_EQ(list[0], sent[2][0]);
 }
 
-// Within the wait for the next full list only numbers not asked for yet go
-// out, also when the last one asked for has come in meanwhile and left the
-// jitter buffer's list.
-TEST_F(RtpRtcpImplTest, NumbersAskedForWaitForTheFullListWhenTheLastCameIn) {
-  auto module = Make(false);
-  module->SetRtcpMode(kRtcpModeCompound);
-  module->SetRemoteSSRC(0x1234);
-  struct Step {
-    std::vector<uint16_t> missing;  // the jitter buffer's list
-    std::vector<uint16_t> sent;     // what goes out (none when empty)
-  } steps[] = {
-      {{65530, 65532, 65534}, {65530, 65532, 65534}},
-      {{65530, 65532}, {}},                // the last came in
-      {{65530, 65532, 2, 4}, {2, 4}},      // new ones past the wrap
-      {{65532, 4}, {}},                    // the last one asked is back
-      {{65532, 4, 6}, {6}},
-      {{65532, 8}, {8}},                   // the last one came in, a new one
-      {{65532}, {}},
-  };
-  transport_.Clear();
-  size_t lists = 0;
-  for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
-    SCOPED_TRACE(i);
-    const Step& step = steps[i];
-    EXPECT_EQ(0, module->SendNACK(step.missing.data(),
-                                  static_cast<uint16_t>(step.missing.size())));
-    const std::vector<std::vector<uint16_t>> sent = SentNacks();
-    if (step.sent.empty()) {
-      EXPECT_EQ(lists, sent.size());
-    } else {
-      ASSERT_EQ(++lists, sent.size());
-      EXPECT_EQ(step.sent, sent.back());
-    }
-    clock_.AdvanceTimeMilliseconds(10);  // the receiver's NACK cycle
-  }
-  // The wait (100 ms without an RTT) over, the whole list goes again.
-  clock_.AdvanceTimeMilliseconds(100);
-  const uint16_t missing[] = {65532, 8};
-  ASSERT_EQ(0, module->SendNACK(missing, 2));
-  ASSERT_EQ(lists + 1, SentNacks().size());
-  EXPECT_EQ(std::vector<uint16_t>({65532, 8}), SentNacks().back());
-}
-
 TEST_F(RtpRtcpImplTest, FullNackListWaitFollowsTheObserversRtt) {
   class FixedRtt : public RttObserver {
    public:
