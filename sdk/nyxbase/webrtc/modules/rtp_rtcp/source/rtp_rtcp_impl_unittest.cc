@@ -151,6 +151,42 @@ TEST_F(RtpRtcpImplTest, NackListsAreTrimmedAndCapped) {
   EXPECT_EQ(list[0], sent[2][0]);
 }
 
+// Within the wait for the next full list, the numbers after the last one
+// asked go out; when that one has come in meanwhile and left the list, the
+// list goes again whole, an early second ask for the rest (over a lossy
+// link the one that brings most of them in).
+TEST_F(RtpRtcpImplTest, WhenTheLastNumberAskedCameInTheListGoesAgain) {
+  auto module = Make(false);
+  module->SetRtcpMode(kRtcpModeCompound);
+  module->SetRemoteSSRC(0x1234);
+  struct Step {
+    std::vector<uint16_t> missing;  // the jitter buffer's list
+    std::vector<uint16_t> sent;     // what goes out (none when empty)
+  } steps[] = {
+      {{65530, 65532, 65534}, {65530, 65532, 65534}},
+      {{65530, 65532, 65534}, {}},
+      {{65530, 65532}, {65530, 65532}},  // the last came in
+      {{65530, 65532}, {}},
+      {{65530, 65532, 2, 4}, {2, 4}},    // new ones past the wrap
+  };
+  transport_.Clear();
+  size_t lists = 0;
+  for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+    SCOPED_TRACE(i);
+    const Step& step = steps[i];
+    EXPECT_EQ(0, module->SendNACK(step.missing.data(),
+                                  static_cast<uint16_t>(step.missing.size())));
+    const std::vector<std::vector<uint16_t>> sent = SentNacks();
+    if (step.sent.empty()) {
+      EXPECT_EQ(lists, sent.size());
+    } else {
+      ASSERT_EQ(++lists, sent.size());
+      EXPECT_EQ(step.sent, sent.back());
+    }
+    clock_.AdvanceTimeMilliseconds(10);  // the receiver's NACK cycle
+  }
+}
+
 TEST_F(RtpRtcpImplTest, FullNackListWaitFollowsTheObserversRtt) {
   class FixedRtt : public RttObserver {
    public:
