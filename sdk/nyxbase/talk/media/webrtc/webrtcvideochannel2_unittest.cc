@@ -1128,6 +1128,50 @@ TEST_F(WebRtcVideoSendStreamEncoderTest, DetachSendsOneBlackFrameOfTheLastSize) 
   }
 }
 
+// A stream made before the answer starts with the codec's default rates;
+// the answer's rates then set the encoder up once more, and the encoder
+// must end up with them, since it holds its rate changes to the minimum and
+// maximum it was set up with. The same codecs again leave it alone.
+TEST_F(WebRtcVideoSendStreamEncoderTest, AnsweredRatesReachTheEncoder) {
+  ASSERT_TRUE(channel_->SetSendCodecs({Vp8()}));
+  ASSERT_TRUE(channel_->AddSendStream(StreamParams::CreateLegacy(kSsrc)));
+  AttachCapturer(320, 240, false);
+  EXPECT_TRUE(CaptureFrame(320, 240));
+  ASSERT_NE(nullptr, encoder());
+  ASSERT_TRUE(encoder()->WaitForFrames(1));
+  EXPECT_EQ(300u, encoder()->last_settings().minBitrate);
+  EXPECT_EQ(2000u, encoder()->last_settings().maxBitrate);
+  const struct {
+    const char* what;
+    int min_kbps;
+    int max_kbps;
+    int new_inits;  // -1: not counted
+  } steps[] = {
+      {"the answer's rates", 181, 724, 1},
+      {"the same answer again", 181, 724, 0},
+      // The call stream is made anew here, so more than one set-up.
+      {"a lower maximum", 181, 500, -1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    VideoCodec vp8 = Vp8();
+    vp8.SetParam(kCodecParamMinBitrate, step.min_kbps);
+    vp8.SetParam(kCodecParamMaxBitrate, step.max_kbps);
+    const size_t inits = factory_.init_sizes().size();
+    ASSERT_TRUE(channel_->SetSendCodecs({vp8}));
+    ASSERT_NE(nullptr, encoder());
+    const size_t frames = encoder()->frames().size();
+    EXPECT_TRUE(CaptureFrame(320, 240));
+    ASSERT_TRUE(encoder()->WaitForFrames(frames + 1));
+    if (step.new_inits >= 0) {
+      EXPECT_EQ(inits + step.new_inits, factory_.init_sizes().size());
+    }
+    const webrtc::VideoCodecSettings settings = encoder()->last_settings();
+    EXPECT_EQ(step.min_kbps, static_cast<int>(settings.minBitrate));
+    EXPECT_EQ(step.max_kbps, static_cast<int>(settings.maxBitrate));
+  }
+}
+
 // The negotiated codec carries the largest size a description allows; the
 // encoder is first set up at the capturer's size, or at the first frame's
 // when the capturer tells none, never at the codec's.
