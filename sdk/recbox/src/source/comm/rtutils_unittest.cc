@@ -160,9 +160,13 @@ TEST(RtUtilsTest, TimeTexts) {
   EXPECT_EQ("05:06:07", time2StringJudegSecond(1614834367, false, seconds));
   EXPECT_EQ(7, seconds);
   EXPECT_EQ("1970-01-01 00:00:00", time2String(0, true));
-  uint64_t now = utcsec4now();
-  EXPECT_LE(static_cast<uint64_t>(time(nullptr)) - 1, now);
-  EXPECT_GE(static_cast<uint64_t>(time(nullptr)), now);
+  // time() reads the clock as of the kernel's last tick, which at the
+  // turn of a second can still say the one before a precise reading.
+  const uint64_t before = static_cast<uint64_t>(time(nullptr));
+  const uint64_t now = utcsec4now();
+  const uint64_t after = static_cast<uint64_t>(time(nullptr));
+  EXPECT_LE(before, now);
+  EXPECT_LE(now, after + 1);
   std::string temp = getTempFilename("pre");
   EXPECT_EQ(programFolder() + "pre", temp.substr(0, temp.size() - 10));
   EXPECT_EQ('/', programFolder().back());
