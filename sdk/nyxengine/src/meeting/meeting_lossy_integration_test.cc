@@ -313,9 +313,20 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
       EXPECT_GE(f.numbers * 100, of * c.minPercent) << f.numbers << " of "
                                                      << of;
     }
-    // The picture still moves, and it is the other's alone.
-    EXPECT_GE(f.quiet, 0);
-    EXPECT_LE(f.quiet, ChildLimitMs(1000));
+    // The picture still moves, and it is the other's alone. A count that
+    // falls in one of the pauses a lossy link brings (a frame waits up to
+    // 2 s for its repair before a key frame is asked for, and the key
+    // frame crosses the lossy legs too) looks again until a frame came
+    // within the last second, for as long as such a pause lasts.
+    long long quiet = f.quiet;
+    for (int look = 0; quiet > ChildLimitMs(1000) && look < 8; ++look) {
+      Pause(500);
+      quiet = Count(child).quiet;
+      printf("%s %s: a frame %lld ms ago, looked again\n", c.name,
+             child == &a_ ? "a" : "b", quiet);
+    }
+    EXPECT_GE(quiet, 0);
+    EXPECT_LE(quiet, ChildLimitMs(1000));
     EXPECT_EQ(0, f.foreign);
     ExpectTone(child);
   }
