@@ -183,7 +183,11 @@ def main():
                 time.sleep(0.25)
             print("%s window shows pattern %s" % (side, seen), flush=True)
             failed += seen != SIDES[other][0]
-        time.sleep(2)
+        # Sound for the speakers and the recording, whose first second is
+        # left out: on a loaded machine the other's tone can come seconds
+        # after its picture (a run under CI's full load recorded 1.9 s of
+        # near silence after a wait of 2 s).
+        time.sleep(4)
         for side, host in hosts.items():
             host.stdin.write("leave\n")
             host.stdin.flush()
