@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -469,6 +470,12 @@ TEST_F(LivecastTest, DialogPicturesWhileAttachingAndDetachingAreSafe) {
     ASSERT_EQ(0, cast_->detachRoom());
   }
   ASSERT_EQ(0, cast_->attachRoom(&dialog_));
+  // A loaded machine may not have run the two threads yet: pictures reach
+  // the main render while attached, however long they take to start.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (main.frames() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   ASSERT_EQ(0, cast_->unpublish());
   stop = true;
   mixer.join();
