@@ -54,18 +54,15 @@ void BackgroundNoiseModel::Update(const PlayoutBuffer& buffer,
     const SampleVector& channel = buffer[c];
     if (channel.Size() < kVecLen)
       return;
-    int16_t temp[kMaxLpcOrder + kVecLen] = {};
-    memcpy(temp + kMaxLpcOrder, channel.data() + channel.Size() - kVecLen,
-           kVecLen * sizeof(int16_t));
-    const int16_t* signal = temp + kMaxLpcOrder;
-
-    const int32_t peak = WebRtcSpl_MaxAbsValueW16(signal, kVecLen);
+    const int16_t* recent = channel.data() + channel.Size() - kVecLen;
+    const int32_t peak = WebRtcSpl_MaxAbsValueW16(recent, kVecLen);
     const int corr_shift = std::max(0, kLogVecLen - WebRtcSpl_NormW32(peak * peak));
     // The energy alone decides most blocks (speech raises the threshold,
     // silence ends the update): the other lags only when the filter is
-    // fitted.
+    // fitted. The energy is read in place; the copy below is made only for
+    // the fit.
     int32_t auto_corr[kMaxLpcOrder + 1];
-    WebRtcSpl_CrossCorrelation(auto_corr, signal, signal, kVecLen, 1,
+    WebRtcSpl_CrossCorrelation(auto_corr, recent, recent, kVecLen, 1,
                                corr_shift, -1);
     const int32_t sample_energy = auto_corr[0] >> (kLogVecLen - corr_shift);
 
@@ -76,6 +73,11 @@ void BackgroundNoiseModel::Update(const PlayoutBuffer& buffer,
     }
     if (auto_corr[0] <= 0)
       return;
+    // The other lags see zeros before the block, not the older samples.
+    int16_t temp[kMaxLpcOrder + kVecLen];
+    memset(temp, 0, kMaxLpcOrder * sizeof(int16_t));
+    memcpy(temp + kMaxLpcOrder, recent, kVecLen * sizeof(int16_t));
+    const int16_t* signal = temp + kMaxLpcOrder;
     WebRtcSpl_CrossCorrelation(auto_corr + 1, signal, signal - 1, kVecLen,
                                kMaxLpcOrder, corr_shift, -1);
     if (sample_energy < p.energy_update_threshold) {

@@ -67,17 +67,21 @@ TEST(BackgroundNoiseModelTest, LearnsQuietWhiteNoise) {
 // samples' autocorrelation, every lag taken with zeros before the block
 // and each product shifted as the block's peak asks: exactly, for quiet
 // coloured noise alone (no shift) and with a spike that asks for a shift,
-// also one at the block's start.
+// also one at the block's start; loud audio before the block changes
+// nothing.
 TEST(BackgroundNoiseModelTest, FitsTheFilterOfTheLastBlockExactly) {
   struct Case {
     const char* name;
     int spike_at;  // -1: none
     int16_t spike;
+    bool loud_before;
   };
   const Case cases[] = {
-      {"coloured noise", -1, 0},
-      {"with a spike", 100, 5000},
-      {"with a spike at the start", 2, -7000},
+      {"coloured noise", -1, 0, false},
+      {"with a spike", 100, 5000, false},
+      {"with a spike at the start", 2, -7000, false},
+      {"after loud audio", -1, 0, true},
+      {"with a spike at the start after loud audio", 2, -7000, true},
   };
   for (const Case& c : cases) {
     // Smoothed noise: neighbouring samples correlate, so every lag counts.
@@ -107,6 +111,8 @@ TEST(BackgroundNoiseModelTest, FitsTheFilterOfTheLastBlockExactly) {
     BackgroundNoiseModel model(1);
     DecodedSignalVad vad;
     PlayoutBuffer buffer(1, 5760);
+    if (c.loud_before)
+      Play(&buffer, test::WhiteNoise(512, 12000, 5));
     Play(&buffer, block);
     model.Update(buffer, vad);
     ASSERT_TRUE(model.Initialized()) << c.name;
