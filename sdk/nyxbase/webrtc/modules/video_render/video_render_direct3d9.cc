@@ -230,8 +230,11 @@ int Direct3D9Renderer::UpdateRenderSurface() {
     std::fill(dirty.begin(), dirty.end(), true);
     _pd3dDevice->Clear(0xFF000000);
   } else {
+    // A stream's texture is drawn opaque over every pixel of its rectangle
+    // after all the clears, so only a stream without one needs the black
+    // under it.
     for (size_t i = 0; i < order.size(); ++i) {
-      if (dirty[i])
+      if (dirty[i] && !order[i]->Texture())
         _pd3dDevice->Clear(0xFF000000, layout[i].rect);
     }
   }
