@@ -196,27 +196,45 @@ inline void StrongestTone(const std::string& path,
 }
 
 // How many of |paths| zbarimg reads as an EAN-8 of |pattern| (its first
-// two digits).
+// two digits). A frame counts once however many such codes it shows (a
+// picture put together from two frames can show two).
 inline int FramesOfPattern(const std::vector<std::string>& paths,
                            int pattern) {
   if (paths.empty())
     return 0;
-  std::string command = "zbarimg --raw -q";
+  std::string command = "zbarimg --xml -q";
   for (const std::string& path : paths)
     command += " " + path;
   command += " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
     return 0;
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+    out.append(buffer, n);
+  pclose(pipe);
   char prefix[3];
   snprintf(prefix, sizeof(prefix), "%02d", pattern);
+  const std::string data = "<![CDATA[";
   int found = 0;
-  char line[64];
-  while (fgets(line, sizeof(line), pipe)) {
-    if (strlen(line) >= 8 && strncmp(line, prefix, 2) == 0)
-      ++found;
+  // One <source> element an image, its symbols inside it.
+  for (size_t at = out.find("<source "); at != std::string::npos;) {
+    const size_t next = out.find("<source ", at + 1);
+    const size_t end = next == std::string::npos ? out.size() : next;
+    for (size_t d = out.find(data, at); d != std::string::npos && d < end;
+         d = out.find(data, d + 1)) {
+      const size_t text = d + data.size();
+      const size_t close = out.find("]]>", text);
+      if (close != std::string::npos && close - text >= 8 &&
+          out.compare(text, 2, prefix) == 0) {
+        ++found;
+        break;
+      }
+    }
+    at = next;
   }
-  pclose(pipe);
   return found;
 }
 
