@@ -195,6 +195,20 @@ inline void StrongestTone(const std::string& path,
   }
 }
 
+// The standard output of |command|.
+inline std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+    out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
 // How many of |paths| zbarimg reads as an EAN-8 of |pattern| (its first
 // two digits). A frame counts once however many such codes it shows (a
 // picture put together from two frames can show two).
@@ -205,16 +219,7 @@ inline int FramesOfPattern(const std::vector<std::string>& paths,
   std::string command = "zbarimg --xml -q";
   for (const std::string& path : paths)
     command += " " + path;
-  command += " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return 0;
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    out.append(buffer, n);
-  pclose(pipe);
+  const std::string out = CommandOutput(command + " 2>/dev/null");
   char prefix[3];
   snprintf(prefix, sizeof(prefix), "%02d", pattern);
   const std::string data = "<![CDATA[";
@@ -236,20 +241,6 @@ inline int FramesOfPattern(const std::vector<std::string>& paths,
     at = next;
   }
   return found;
-}
-
-// The standard output of |command|.
-inline std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    out.append(buffer, n);
-  pclose(pipe);
-  return out;
 }
 
 // The RTP and RTCP datagrams of a capture, as tshark reads them: who sent
