@@ -610,8 +610,9 @@ TEST_F(ExporterLocalTest, AnUnsubscribeWaitsForTheCallUnderWay) {
         exporter_->local_stopRecorder(&leaving, m.id);
         stopped.set_value();
       });
-      // A stop that does not wait returns within microseconds; 200 ms is
-      // what it is given to show that it did not wait.
+      // A stop that does not wait returns as soon as its thread has
+      // started: at most 10 ms measured on the loaded shared machine
+      // (see OtherThreadCalls); 200 ms is what it is given to show it.
       returnedDuringTheCall =
           stoppedDone.wait_for(std::chrono::milliseconds(200)) ==
           std::future_status::ready;

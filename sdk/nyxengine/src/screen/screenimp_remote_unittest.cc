@@ -179,8 +179,9 @@ class DetachingRender : public testing::WindowedRender {
       screen_->detachRender(this);
       detached_.set_value();
     });
-    // A detach that does not wait returns within microseconds; 200 ms is
-    // what it is given to show that it did not wait.
+    // A detach that does not wait returns as soon as its thread has
+    // started: at most 10 ms measured on the loaded shared machine
+    // (see OtherThreadCalls); 200 ms is what it is given to show it.
     detachReturnedDuringTheCall =
         done_.wait_for(std::chrono::milliseconds(200)) ==
         std::future_status::ready;

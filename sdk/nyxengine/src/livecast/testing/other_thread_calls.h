@@ -24,9 +24,10 @@ namespace testing {
 
 class OtherThreadCalls {
  public:
-  // Starting a thread and taking a free lock there takes well under a
-  // millisecond on a quiet machine (some 0.1 ms measured); two seconds
-  // leave room for a loaded one and still end a deadlock quickly.
+  // Starting a thread and taking a free lock there, measured 200 times on
+  // the shared 15-core machine at a load of 38: median 0.6 to 0.9 ms, at
+  // most 10 ms (8 ms under the thread checker). Two seconds leave a wide
+  // margin and still end a deadlock quickly.
   static constexpr std::chrono::milliseconds kBound{2000};
 
   ~OtherThreadCalls() { Join(); }
