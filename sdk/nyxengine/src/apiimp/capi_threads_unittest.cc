@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -111,6 +113,71 @@ TEST(CapiThreadsTest, TwoThreadsInitAndUninitOneRoomInEitherOrder) {
   // Every release was a last uninit: never more than one per two inits.
   EXPECT_LE(FakeRoom::releases - releases, 2 * kRounds);
   EXPECT_GE(FakeRoom::releases - releases, 1);
+  FakeEngine::Current()->working = false;
+}
+
+// Two threads that meet at each step of a round (the free-running test
+// above rarely has both holders inside the room at once).
+class Steps {
+ public:
+  // Returns once both threads have called it |step| times.
+  void Meet(int step) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++arrived_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return arrived_ >= 2 * step; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int arrived_ = 0;
+};
+
+// Both holders init the room; one uninits it, in turn the first and the
+// second, and the other, still holding it, finds it not released; its own
+// uninit, the last, releases it: one release a round.
+TEST(CapiThreadsTest, TheFirstOfTwoUninitsLeavesTheRoomToTheOtherHolder) {
+  FakeEngine::Current()->working = true;
+  const int releases = FakeRoom::releases;
+  constexpr int kRounds = 50;
+  std::atomic<int> failures(0);
+  std::atomic<int> releasedWhileHeld(0);
+  Steps steps;
+  auto holder = [&](int self) {
+    int step = 0;
+    for (int i = 0; i < kRounds; ++i) {
+      NYXRoomCallback table;
+      memset(&table, 0, sizeof(table));
+      NYXHandle r = nullptr;
+      if (nyx_room_init("held-room", &table, &r) != 0 || !r)
+        ++failures;
+      steps.Meet(++step);
+      // Both inits are in; no release since the round began.
+      const int atInit = FakeRoom::releases;
+      steps.Meet(++step);
+      const bool first = i % 2 == self;
+      if (first && nyx_room_uninit(r) != 0)
+        ++failures;
+      steps.Meet(++step);
+      if (!first) {
+        // A room released under this holder is gone: its uninit would
+        // release it again.
+        if (FakeRoom::releases != atInit)
+          ++releasedWhileHeld;
+        else if (nyx_room_uninit(r) != 0)
+          ++failures;
+      }
+      steps.Meet(++step);
+    }
+  };
+  std::thread first(holder, 0);
+  std::thread second(holder, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(0, releasedWhileHeld.load());
+  EXPECT_EQ(kRounds, FakeRoom::releases - releases);
   FakeEngine::Current()->working = false;
 }
 

@@ -1,5 +1,7 @@
 #include "src/livecast/avimporterimp.h"
 
+#include <vector>
+
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxcommon/nyxcheck.h"
 
@@ -217,38 +219,41 @@ int AVImporterImp::video_input264Frame(uint64_t timestamp,
 }
 
 void AVImporterImp::onJoinResult(vexo::nyx::Result result) {
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (m_sink)
-      m_sink->onJoinResult(result);
-  }
+  if (vexo::nyx::IAVImporter::IListener* sink = currentSink())
+    sink->onJoinResult(result);
   if (result != 0) {
     RTLOG_F(LS_ERROR) << "result:" << result;
     return;
   }
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (!m_room)
-    return;
-  // A leave dropped the modules and capturers while the flags stayed set:
-  // what is enabled is set up again for the new participation.
-  if (m_audioEnabled)
-    setUpAudio();
-  if (m_videoEnabled)
-    setUpVideo();
-  if (m_audioEnabled && m_fakeMicrophone && m_audio) {
-    const int ret = m_audio->openMicrophone();
-    if (ret != 0) {
-      RTLOG_F(LS_ERROR) << "openMicrophone failed. ret=" << ret;
-      notifyError(kOpenMicrophoneFailed);
+  // Reported once the lock is given back.
+  std::vector<int> failures;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!m_room)
+      return;
+    // A leave dropped the modules and capturers while the flags stayed
+    // set: what is enabled is set up again for the new participation.
+    if (m_audioEnabled)
+      setUpAudio();
+    if (m_videoEnabled)
+      setUpVideo();
+    if (m_audioEnabled && m_fakeMicrophone && m_audio) {
+      const int ret = m_audio->openMicrophone();
+      if (ret != 0) {
+        RTLOG_F(LS_ERROR) << "openMicrophone failed. ret=" << ret;
+        failures.push_back(kOpenMicrophoneFailed);
+      }
+    }
+    if (m_videoEnabled && m_fakeCamera && m_video) {
+      const int ret = m_video->publishLocalCamera(m_camera, m_fakeCamera);
+      if (ret != 0) {
+        RTLOG_F(LS_ERROR) << "publishLocalCamera failed. ret=" << ret;
+        failures.push_back(kPublishCameraFailed);
+      }
     }
   }
-  if (m_videoEnabled && m_fakeCamera && m_video) {
-    const int ret = m_video->publishLocalCamera(m_camera, m_fakeCamera);
-    if (ret != 0) {
-      RTLOG_F(LS_ERROR) << "publishLocalCamera failed. ret=" << ret;
-      notifyError(kPublishCameraFailed);
-    }
-  }
+  for (int code : failures)
+    notifyError(code);
 }
 
 void AVImporterImp::onLeaveIndication(vexo::nyx::Result reason,
@@ -301,10 +306,14 @@ int AVImporterImp::leave(int reason) {
   return m_room->leave(reason);
 }
 
-void AVImporterImp::notifyError(int code) {
+vexo::nyx::IAVImporter::IListener* AVImporterImp::currentSink() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (m_sink)
-    m_sink->onErrorNotify(code);
+  return m_sink;
+}
+
+void AVImporterImp::notifyError(int code) {
+  if (vexo::nyx::IAVImporter::IListener* sink = currentSink())
+    sink->onErrorNotify(code);
 }
 
 AVImporterImp* AVImporterManager::obtainHolder(const std::string& roomId) {

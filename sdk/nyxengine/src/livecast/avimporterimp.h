@@ -107,6 +107,11 @@ class AVImporterImp : public vexo::nyx::IRoom::IListener,
   ~AVImporterImp() override;
 
  private:
+  // The application's listener of the moment, read under m_lock: it is
+  // called with no lock of ours held, since the feeding threads take
+  // m_lock for every frame and the application may wait for one of them
+  // from inside a notice.
+  vexo::nyx::IAVImporter::IListener* currentSink();
   void notifyError(int code);
   // The module and capturer of each kind, where missing; under m_lock.
   void setUpAudio();

@@ -5,6 +5,7 @@
 
 #include "src/livecast/avimporterimp.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "src/audio/audioimp.h"
 #include "src/audio/testing/device_proxy_scope.h"
 #include "src/audio/testing/recording_audio_session.h"
+#include "src/livecast/testing/other_thread_calls.h"
 #include "src/room/testing/room_fixture.h"
 #include "src/video/testing/video_test_fixture.h"
 
@@ -33,6 +35,36 @@ class RecordingImporterListener : public IAVImporter::IListener {
     log.Add("join " + std::to_string(result));
   }
   testing::DeviceEventLog log;
+};
+
+// From inside every notice, a feeding thread of the application hands the
+// importer a frame (which takes the importer's lock) while the notice
+// waits for it.
+class FeedingImporterListener : public RecordingImporterListener {
+ public:
+  explicit FeedingImporterListener(IAVImporter* importer)
+      : importer_(importer) {}
+  void onErrorNotify(int code) override {
+    Feed();
+    RecordingImporterListener::onErrorNotify(code);
+  }
+  void onJoinResult(int result) override {
+    Feed();
+    RecordingImporterListener::onJoinResult(result);
+  }
+  // Frames that were not taken while the notice waited.
+  std::atomic<int> late{0};
+  testing::OtherThreadCalls calls;
+
+ private:
+  void Feed() {
+    if (!calls.Returns([this] {
+          const uint8_t pcm[4] = {};
+          importer_->audio_inputPCMFrame(0, 48000, 1, pcm, 4);
+        }))
+      ++late;
+  }
+  IAVImporter* const importer_;
 };
 
 class RecordingEngineListener : public IAVImporter::EngineListener {
@@ -71,11 +103,12 @@ class AVImporterTest : public testing::DeviceProxyScope,
 
   // The importer joins as u1; the modules get the recording sessions
   // before the join result reaches the importer on the main thread.
-  void JoinAsU1(int result = 0) {
+  void JoinAsU1(int result = 0) { JoinAsU1(result, &sink_); }
+  void JoinAsU1(int result, RecordingImporterListener* sink) {
     vexo::nyx::User user;
     user.userId = "u1";
     user.userName = "Una";
-    const size_t before = sink_.log.lines().size();
+    const size_t before = sink->log.lines().size();
     ASSERT_EQ(0, importer_->join(user));
     OpenMainChannel();
     Reply(ReplyBody(result, room_pdu::p2pfree));
@@ -84,7 +117,7 @@ class AVImporterTest : public testing::DeviceProxyScope,
       room_->getAudioImp()->SetStreamSession(audioSession_);
       room_->getVideoImp()->SetStreamSession(videoSession_.get());
     }
-    ASSERT_TRUE(sink_.log.PumpUntil(before + 1));
+    ASSERT_TRUE(sink->log.PumpUntil(before + 1));
     SyncWorker();
   }
   Lines MicrophoneCalls() {
@@ -237,6 +270,24 @@ TEST_F(AVImporterTest, FailuresToOpenOrPublishAfterTheJoinAreReported) {
   ASSERT_EQ(0, importer_->enableAudio(true));
   JoinAsU1();
   EXPECT_EQ((Lines{"join 0", "error 1081"}), sink_.log.AfterQuiet());
+}
+
+// The join result and the errors, those found while the join result is
+// handled among them, reach the listener with no lock of the importer
+// held: it may wait for a thread that feeds the importer.
+TEST_F(AVImporterTest, ListenersMayWaitForAFeedingThread) {
+  FeedingImporterListener listener(importer_);
+  importer_->setListener(&listener);
+  audioSession_->Script("publishMedia", 1021);
+  ASSERT_EQ(0, importer_->enableAudio(true));
+  JoinAsU1(0, &listener);
+  EXPECT_EQ((Lines{"join 0", "error 1081"}), listener.log.AfterQuiet());
+  listener.log.Clear();
+  imp()->onConnectionStatus(vexo::nyx::cs_connection_failed);
+  EXPECT_EQ((Lines{"error 1016"}), listener.log.lines());
+  listener.calls.Join();
+  EXPECT_EQ(0, listener.late.load());
+  importer_->setListener(&sink_);
 }
 
 TEST_F(AVImporterTest, AfterTheRoomLetsGoAReJoinOpensAndPublishesAgain) {

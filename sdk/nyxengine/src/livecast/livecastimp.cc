@@ -309,6 +309,11 @@ int LivecastImp::uninit() {
 
 // --- notifications
 
+vexo::nyx::ILivecast::IListener* LivecastImp::currentListener() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_listener;
+}
+
 void LivecastImp::notifyStatus(bool posted) {
   if (posted) {
     rtcbase::RtThread* thread = mainThread();
@@ -317,16 +322,13 @@ void LivecastImp::notifyStatus(bool posted) {
       return;
     }
   }
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (m_listener)
-    m_listener->onStatusNotify(m_status.load());
+  if (vexo::nyx::ILivecast::IListener* listener = currentListener())
+    listener->onStatusNotify(m_status.load());
 }
 
 void LivecastImp::notifyError(int code) {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (m_listener)
-    m_listener->onErrorNotify(code,
-                              vexo::nyx::INYXEngine::getErrorMessage(code));
+  if (vexo::nyx::ILivecast::IListener* listener = currentListener())
+    listener->onErrorNotify(code, vexo::nyx::INYXEngine::getErrorMessage(code));
 }
 
 void LivecastImp::reportPublishStats(int fps, int kbps) {
@@ -336,9 +338,8 @@ void LivecastImp::reportPublishStats(int fps, int kbps) {
         thread, [this, fps, kbps] { reportPublishStats(fps, kbps); });
     return;
   }
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (m_listener)
-    m_listener->onPublishStats(fps, kbps);
+  if (vexo::nyx::ILivecast::IListener* listener = currentListener())
+    listener->onPublishStats(fps, kbps);
 }
 
 void LivecastImp::onPublishStats(int fps, int kbps) {

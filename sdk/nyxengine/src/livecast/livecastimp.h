@@ -123,6 +123,10 @@ class LivecastImp : public SimpleRoom,
 
  private:
   void failStart(int code);
+  // The listener of the moment, read under m_lock; the notifications call
+  // it with no lock of ours held, since the application may call back into
+  // the livecast, or wait for a thread that does, from inside them.
+  vexo::nyx::ILivecast::IListener* currentListener();
   void notifyStatus(bool posted);
   void notifyError(int code);
   void reportPublishStats(int fps, int kbps);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "src/audio/audioimp.h"
 #include "src/audio/testing/recording_audio_session.h"
 #include "src/livecast/testing/fake_rtmp_pusher.h"
+#include "src/livecast/testing/other_thread_calls.h"
 #include "src/livecast/testing/recording_easy_room.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
@@ -45,6 +47,36 @@ class RecordingCastListener : public ILivecast::IListener {
     log.Add("error " + std::to_string(code) + " " + message);
   }
   testing::DeviceEventLog log;
+};
+
+// From inside every notice, has another thread call the livecast (an
+// operation that takes the simple room's lock) and waits for it, as a
+// listener does that hands its notices to a thread of the application.
+class CallingBackCastListener : public RecordingCastListener {
+ public:
+  explicit CallingBackCastListener(LivecastImp* cast) : cast_(cast) {}
+  void onStatusNotify(int status) override {
+    CallBack();
+    RecordingCastListener::onStatusNotify(status);
+  }
+  void onPublishStats(int fps, int kbps) override {
+    CallBack();
+    RecordingCastListener::onPublishStats(fps, kbps);
+  }
+  void onErrorNotify(int code, const std::string& message) override {
+    CallBack();
+    RecordingCastListener::onErrorNotify(code, message);
+  }
+  // Calls that did not return while the notice waited.
+  std::atomic<int> late{0};
+  testing::OtherThreadCalls calls;
+
+ private:
+  void CallBack() {
+    if (!calls.Returns([this] { cast_->getVideoParams(); }))
+      ++late;
+  }
+  LivecastImp* const cast_;
 };
 
 // Counts what reaches it.
@@ -158,18 +190,19 @@ class LivecastTest : public testing::VideoTest {
 
   // init, and the caster room's join answered; the sessions are the
   // scripted ones when the join result runs.
-  void Ready() {
-    ASSERT_EQ(0, cast_->init(&castListener_));
+  void Ready() { Ready(&castListener_); }
+  void Ready(RecordingCastListener* listener) {
+    ASSERT_EQ(0, cast_->init(listener));
     EXPECT_EQ(1, cast_->getStatus());
     OpenMainChannel();
     Reply(ReplyBody(0, room_pdu::p2pfree));
     SyncWorker();
     video()->SetStreamSession(session_.get());
     audio()->SetStreamSession(audioSession_);
-    ASSERT_TRUE(castListener_.log.PumpUntil(1));
-    ASSERT_EQ(Lines{"status 2"}, castListener_.log.lines());
+    ASSERT_TRUE(listener->log.PumpUntil(1));
+    ASSERT_EQ(Lines{"status 2"}, listener->log.lines());
     ASSERT_EQ(2, cast_->getStatus());
-    castListener_.log.Clear();
+    listener->log.Clear();
   }
   // The status notifications that arrive within a short while.
   Lines Heard() {
@@ -482,6 +515,35 @@ TEST_F(LivecastTest, DialogPicturesWhileAttachingAndDetachingAreSafe) {
   preview.join();
   cast_->setMainRender(nullptr);
   EXPECT_GT(main.frames(), 0);
+}
+
+// Every notice runs with no lock of the livecast held: its listener may
+// wait for a thread of its own that calls the livecast.
+TEST_F(LivecastTest, ListenersMayWaitForAThreadThatCallsTheLivecast) {
+  CallingBackCastListener listener(cast_);
+  Ready(&listener);
+  const struct {
+    const char* road;
+    std::function<void()> raise;
+    std::string heard;
+  } roads[] = {
+      {"status",
+       [this] { ASSERT_EQ(0, cast_->publisRTMP("rtmp://127.0.0.1/live/k")); },
+       "status 3"},
+      {"publish stats", [this] { cast_->onPublishStats(15, 300); },
+       "stats 15 300"},
+      {"error", [this] { cast_->scheduleRoom(500); }, "error 500"},
+  };
+  for (const auto& r : roads) {
+    r.raise();
+    const Lines heard = listener.log.AfterQuiet();
+    listener.log.Clear();
+    ASSERT_EQ(1u, heard.size()) << r.road;
+    EXPECT_EQ(0u, heard[0].find(r.heard)) << r.road << ": " << heard[0];
+    EXPECT_EQ(0, listener.late.load()) << r.road;
+  }
+  listener.calls.Join();
+  cast_->uninit();
 }
 
 TEST_F(LivecastTest, EmptyCasterIdsAndAStoppedEngineAreRefused) {

@@ -1,6 +1,8 @@
 #include "src/localrecorder/exporterlocalimp.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <thread>
 
 #include "mediacrate/kvf.h"
 #include "nyx/nyx_camera_device.h"
@@ -31,13 +33,60 @@ void LibraryLine(const std::string& line) {
 }  // namespace
 
 struct Exporter4Local::LocalRecorderEntry {
+  // A fan-out of one frame under way, and the subscriber it is calling.
+  struct Delivery {
+    std::thread::id thread;
+    ItemSink* calling;
+  };
+
+  bool subscribed(ItemSink* sink) const {
+    return std::find(subscribers.begin(), subscribers.end(), sink) !=
+           subscribers.end();
+  }
+  // Whether a thread other than this one is inside a call of |sink|.
+  bool calledElsewhere(ItemSink* sink) const {
+    const std::thread::id self = std::this_thread::get_id();
+    return std::any_of(deliveries.begin(), deliveries.end(),
+                       [&](const Delivery* d) {
+                         return d->calling == sink && d->thread != self;
+                       });
+  }
+
   std::string recorderId;
   int count = 0;
   std::vector<ItemSink*> subscribers;
-  std::recursive_mutex lock;
+  std::vector<Delivery*> deliveries;
+  std::mutex lock;
+  // Signalled whenever a fan-out leaves a subscriber's call.
+  std::condition_variable callEnded;
   vexo::nyx::AudioCodec audioCodec = vexo::nyx::acodec_l16;
   vexo::nyx::VideoCodec videoCodec = vexo::nyx::codec_h264;
 };
+
+template <typename Call>
+void Exporter4Local::fanOut(const std::string& recorderId, Call call) {
+  std::shared_ptr<LocalRecorderEntry> entry = findEntry(recorderId);
+  if (!entry)
+    return;
+  LocalRecorderEntry::Delivery delivery{std::this_thread::get_id(), nullptr};
+  std::unique_lock<std::mutex> lock(entry->lock);
+  const std::vector<ItemSink*> sinks = entry->subscribers;
+  entry->deliveries.push_back(&delivery);
+  for (ItemSink* sink : sinks) {
+    // One that left since the frame came, from inside an earlier call of
+    // this fan-out among others, gets nothing more.
+    if (!entry->subscribed(sink))
+      continue;
+    delivery.calling = sink;
+    lock.unlock();
+    call(sink, *entry);
+    lock.lock();
+    delivery.calling = nullptr;
+    entry->callEnded.notify_all();
+  }
+  entry->deliveries.erase(std::find(entry->deliveries.begin(),
+                                    entry->deliveries.end(), &delivery));
+}
 
 Exporter4Local::Exporter4Local(ExporterOwner* owner)
     : ExporterBase(owner), m_sessionSink(new RecorderSinkBridge(this)) {
@@ -84,7 +133,7 @@ std::vector<std::pair<std::string, int>> Exporter4Local::recorders() {
   std::vector<std::pair<std::string, int>> list;
   std::lock_guard<std::recursive_mutex> lock(exporterLock());
   for (const auto& entry : m_recorders) {
-    std::lock_guard<std::recursive_mutex> entryLock(entry->lock);
+    std::lock_guard<std::mutex> entryLock(entry->lock);
     list.emplace_back(entry->recorderId, entry->count);
   }
   return list;
@@ -121,9 +170,8 @@ int Exporter4Local::local_createRecorder(ItemSink* sink,
   if (std::shared_ptr<LocalRecorderEntry> entry = findEntry(rId)) {
     RTLOG_F(LS_INFO) << "add suber. rId=" << rId << " out=" << sink
                      << " this=" << this;
-    std::lock_guard<std::recursive_mutex> lock(entry->lock);
-    if (sink && std::find(entry->subscribers.begin(), entry->subscribers.end(),
-                          sink) == entry->subscribers.end()) {
+    std::lock_guard<std::mutex> lock(entry->lock);
+    if (sink && !entry->subscribed(sink)) {
       ++entry->count;
       entry->subscribers.push_back(sink);
     }
@@ -170,7 +218,7 @@ int Exporter4Local::local_stopRecorder(ItemSink* sink, const std::string& rId) {
   }
   int left;
   {
-    std::lock_guard<std::recursive_mutex> lock(entry->lock);
+    std::unique_lock<std::mutex> lock(entry->lock);
     auto found =
         std::find(entry->subscribers.begin(), entry->subscribers.end(), sink);
     if (sink && found != entry->subscribers.end()) {
@@ -178,6 +226,11 @@ int Exporter4Local::local_stopRecorder(ItemSink* sink, const std::string& rId) {
       --entry->count;
     }
     left = entry->count;
+    // No frame after the unsubscribe returns: a call of |sink| under way on
+    // another thread ends first. One on this thread is the caller itself.
+    if (sink)
+      entry->callEnded.wait(lock,
+                            [&] { return !entry->calledElsewhere(sink); });
   }
   if (left > 0) {
     RTLOG_F(LS_INFO) << "rmv suber. rId=" << rId << " out=" << sink
@@ -227,14 +280,10 @@ void Exporter4Local::onVideoData(const std::string& recorderId,
                                  bool keyFrame,
                                  const uint8_t* data,
                                  int length) {
-  std::shared_ptr<LocalRecorderEntry> entry = findEntry(recorderId);
-  if (!entry)
-    return;
-  std::lock_guard<std::recursive_mutex> lock(entry->lock);
-  for (ItemSink* sink : entry->subscribers) {
-    sink->onVideoData(recorderId, timestamp, entry->videoCodec, width, height,
+  fanOut(recorderId, [&](ItemSink* sink, const LocalRecorderEntry& entry) {
+    sink->onVideoData(recorderId, timestamp, entry.videoCodec, width, height,
                       keyFrame, data, length);
-  }
+  });
 }
 
 void Exporter4Local::onAudioData(const std::string& recorderId,
@@ -243,14 +292,10 @@ void Exporter4Local::onAudioData(const std::string& recorderId,
                                  int channels,
                                  const uint8_t* data,
                                  int length) {
-  std::shared_ptr<LocalRecorderEntry> entry = findEntry(recorderId);
-  if (!entry)
-    return;
-  std::lock_guard<std::recursive_mutex> lock(entry->lock);
-  for (ItemSink* sink : entry->subscribers) {
-    sink->onAudioData(recorderId, timestamp, entry->audioCodec, sampleRate,
+  fanOut(recorderId, [&](ItemSink* sink, const LocalRecorderEntry& entry) {
+    sink->onAudioData(recorderId, timestamp, entry.audioCodec, sampleRate,
                       channels, data, length);
-  }
+  });
 }
 
 }  // namespace rtcimp

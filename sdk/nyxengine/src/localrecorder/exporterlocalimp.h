@@ -8,9 +8,13 @@
 // session recorder; it stops when the last of them leaves.
 //
 // Locks, in this order: an item's lock, the exporter's lock (the registries),
-// an entry's lock (its subscribers, held for the whole fan-out of a frame,
-// so an unsubscribe waits for a frame in flight). Entries are shared, so a
-// fan-out that found one keeps it valid while the registry changes.
+// an entry's lock (its subscribers and the fan-outs under way). No lock of
+// ours is held while a subscriber is called: a subscriber may subscribe and
+// unsubscribe from inside its call, or wait for a thread that does. An
+// unsubscribe still waits for a call of that subscriber under way on
+// another thread, so that no frame reaches it once the unsubscribe has
+// returned. Entries are shared, so a fan-out that found one keeps it valid
+// while the registry changes.
 
 #include <memory>
 #include <mutex>
@@ -78,6 +82,10 @@ class Exporter4Local : public ExporterBase,
   struct LocalRecorderEntry;
 
   std::shared_ptr<LocalRecorderEntry> findEntry(const std::string& rId);
+  // Hands a frame of |recorderId| to each of its subscribers by
+  // call(sink, entry), outside the entry's lock.
+  template <typename Call>
+  void fanOut(const std::string& recorderId, Call call);
   int selectMedium(const std::string& rId,
                    bool audio,
                    LocalRecorderEntry* entry);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -9,6 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "mediacrate/testing/recording_kvf.h"
+#include "src/livecast/testing/other_thread_calls.h"
 #include "src/localrecorder/exporterlocalitem.h"
 #include "src/localrecorder/testing/fake_exporter_owner.h"
 #include "src/localrecorder/testing/recorder_session.h"
@@ -505,6 +508,125 @@ TEST_F(ExporterLocalTest, MediaThreadsPushWhileItemsStopAndGo) {
   // Every frame written went to a writer that was still open.
   for (const KvfCall& call : kvf_.callsOf("writer.writeMedia"))
     EXPECT_EQ(0, call.result);
+}
+
+// A subscriber as an application's stream-out is: it counts its frames
+// and runs |during| inside each call.
+class CallingBackSink : public Exporter4Local::ItemSink {
+ public:
+  void onVideoData(const std::string&,
+                   int64_t,
+                   vexo::nyx::VideoCodec,
+                   int,
+                   int,
+                   bool,
+                   const uint8_t*,
+                   int) override {
+    Called();
+  }
+  void onAudioData(const std::string&,
+                   int64_t,
+                   vexo::nyx::AudioCodec,
+                   int,
+                   int,
+                   const uint8_t*,
+                   int) override {
+    Called();
+  }
+  std::function<void()> during;
+  std::atomic<int> frames{0};
+
+ private:
+  void Called() {
+    ++frames;
+    if (during)
+      during();
+  }
+};
+
+struct Medium {
+  const char* id;
+  bool audio;
+  // One frame of the medium from the session; false once it is stopped.
+  bool (*push)(testing::RecorderSession* session);
+};
+const Medium kMedia[] = {
+    {"u2", true,
+     [](testing::RecorderSession* s) { return s->PushAudio("u2", {1, 2}); }},
+    {"u2_cam", false,
+     [](testing::RecorderSession* s) {
+       return s->PushVideo("u2_cam", 4, 2, true, Bytes("frame"));
+     }},
+};
+
+// The subscribers are called with no lock of the exporter held: from
+// inside its call a subscriber may wait for another thread that
+// unsubscribes someone, and unsubscribe someone itself; whoever left
+// before its turn gets nothing of that frame.
+TEST_F(ExporterLocalTest, SubscribersMayUnsubscribeOthersFromInsideACall) {
+  for (const Medium& m : kMedia) {
+    SCOPED_TRACE(m.id);
+    CallingBackSink first, second, third;
+    for (CallingBackSink* sink : {&first, &second, &third})
+      ASSERT_EQ(0, exporter_->local_createRecorder(sink, m.id, m.audio));
+    testing::OtherThreadCalls calls;
+    std::atomic<int> late{0};
+    first.during = [&] {
+      if (!calls.Returns([&] { exporter_->local_stopRecorder(&second, m.id); }))
+        ++late;
+      exporter_->local_stopRecorder(&third, m.id);
+    };
+    ASSERT_TRUE(m.push(session_.get()));
+    calls.Join();
+    first.during = nullptr;
+    EXPECT_EQ(0, late.load());
+    EXPECT_EQ(1, first.frames.load());
+    EXPECT_EQ(0, second.frames.load());
+    EXPECT_EQ(0, third.frames.load());
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{m.id, 1}}),
+              exporter_->recorders());
+    ASSERT_TRUE(m.push(session_.get()));
+    EXPECT_EQ(2, first.frames.load());
+    EXPECT_EQ(0, exporter_->local_stopRecorder(&first, m.id));
+    EXPECT_FALSE(m.push(session_.get()));
+  }
+}
+
+// An unsubscribe on one thread while a media thread is inside a call of
+// that subscriber returns only once the call has: the application may
+// destroy its stream-out as soon as the unsubscribe returns.
+TEST_F(ExporterLocalTest, AnUnsubscribeWaitsForTheCallUnderWay) {
+  for (const Medium& m : kMedia) {
+    SCOPED_TRACE(m.id);
+    CallingBackSink stays, leaving;
+    ASSERT_EQ(0, exporter_->local_createRecorder(&stays, m.id, m.audio));
+    ASSERT_EQ(0, exporter_->local_createRecorder(&leaving, m.id, m.audio));
+    std::promise<void> stopped;
+    std::future<void> stoppedDone = stopped.get_future();
+    std::thread stopper;
+    bool returnedDuringTheCall = false;
+    leaving.during = [&] {
+      stopper = std::thread([&] {
+        exporter_->local_stopRecorder(&leaving, m.id);
+        stopped.set_value();
+      });
+      // A stop that does not wait returns as soon as its thread has
+      // started: at most 10 ms measured on the loaded shared machine
+      // (see OtherThreadCalls); 200 ms is what it is given to show it.
+      returnedDuringTheCall =
+          stoppedDone.wait_for(std::chrono::milliseconds(200)) ==
+          std::future_status::ready;
+    };
+    std::thread media([&] { m.push(session_.get()); });
+    media.join();
+    stopper.join();
+    EXPECT_FALSE(returnedDuringTheCall);
+    EXPECT_EQ(1, leaving.frames.load());
+    ASSERT_TRUE(m.push(session_.get()));
+    EXPECT_EQ(1, leaving.frames.load());
+    EXPECT_EQ(2, stays.frames.load());
+    EXPECT_EQ(0, exporter_->local_stopRecorder(&stays, m.id));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "mediacrate/kvf.h"
 #include "src/audio/audiodeviceimp.h"
 #include "src/audio/audioimp.h"
 #include "src/livecast/rtmppusher.h"
@@ -200,7 +201,7 @@ int StreamExporterImp::createLocalRecorder(std::string& eId,
                                            const std::string& filePath,
                                            const ViewInfo& view) {
   std::string path = filePath;
-  std::replace(path.begin(), path.end(), '\\', '/');
+  vexo::normalizePathname(path, false);
   RETURN_IF_FAILED(InputPointArgValid(streamSession()));
   RTLOG(LS_INFO) << "rtcimp::StreamExporterImp::createLocalRecorder eId="
                  << eId << " filePath=" << path << " this=" << this;

@@ -323,6 +323,30 @@ TEST_F(StreamExporterTest, RepliesReachTheListenerOnTheReceiveThread) {
   EXPECT_EQ(1u, results.size());
 }
 
+// A local recorder records under its path as the recording library
+// normalises it: separators turned, "." and ".." resolved.
+TEST_F(StreamExporterTest, ALocalRecordersPathIsTheLibrarysNormalisedOne) {
+  mediacrate_testing::RecordingKvf kvf;
+  JoinWithUsers();
+  const struct {
+    const char* given;
+    const char* recorded;
+  } cases[] = {
+      {"/tmp\\old\\..\\meeting.kvf", "/tmp/meeting.kvf"},
+      {"/tmp/./rec//a.kvf", "/tmp/rec/a.kvf"},
+  };
+  for (const auto& c : cases) {
+    std::string eId;
+    ASSERT_EQ(0, module()->createLocalRecorder(eId, c.given,
+                                               ViewInfo(640, 360, 500)))
+        << c.given;
+    EXPECT_EQ(c.recorded,
+              module()->localExporter().findById(eId)->info().destUrl)
+        << c.given;
+    EXPECT_EQ(0, module()->stopExporter(eId));
+  }
+}
+
 TEST_F(StreamExporterTest, LocalIdsGoToTheLocalExporterOthersToTheServer) {
   mediacrate_testing::RecordingKvf kvf;
   JoinWithUsers();

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -71,6 +72,7 @@ void ScreenImp::UnInit() {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     m_awaitingRecord.clear();
   }
+  WaitForHandOvers([](const HandOver&) { return true; });
   if (m_annotation) {
     m_annotation->Stop();
     m_annotation->unbindRoom();
@@ -580,6 +582,8 @@ int ScreenImp::unsubscribe(const std::string& deviceId) {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     m_awaitingRecord.erase(deviceId);
   }
+  WaitForHandOvers(
+      [&deviceId](const HandOver& h) { return h.deviceId == deviceId; });
   rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;
@@ -638,17 +642,39 @@ bool ScreenImp::HandOverToController(const std::string& deviceId,
 }
 
 void ScreenImp::HandOverAwaitingRender(const ScreenWindow& announced) {
-  vexo::nyx::IVideoRender* render = nullptr;
+  HandOver handOver{announced.id, nullptr, std::this_thread::get_id()};
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     auto it = m_awaitingRecord.find(announced.id);
     if (it == m_awaitingRecord.end())
       return;
-    render = it->second;
+    handOver.render = it->second;
     m_awaitingRecord.erase(it);
+    // In the same step as the render leaves the map: a detach that no
+    // longer finds it there finds the hand-over.
+    std::lock_guard<std::mutex> hold(m_handOverLock);
+    m_handOvers.push_back(&handOver);
   }
   // The stored record may keep the name it was made with, none.
-  HandOverToController(announced.id, announced, render);
+  HandOverToController(announced.id, announced, handOver.render);
+  {
+    std::lock_guard<std::mutex> hold(m_handOverLock);
+    m_handOvers.erase(
+        std::find(m_handOvers.begin(), m_handOvers.end(), &handOver));
+  }
+  m_handOverEnded.notify_all();
+}
+
+void ScreenImp::WaitForHandOvers(
+    const std::function<bool(const HandOver&)>& matches) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> hold(m_handOverLock);
+  m_handOverEnded.wait(hold, [&] {
+    return std::none_of(m_handOvers.begin(), m_handOvers.end(),
+                        [&](const HandOver* h) {
+                          return h->thread != self && matches(*h);
+                        });
+  });
 }
 
 int ScreenImp::detachRender(vexo::nyx::IVideoRender* render) {
@@ -663,6 +689,7 @@ int ScreenImp::detachRender(vexo::nyx::IVideoRender* render) {
         ++it;
     }
   }
+  WaitForHandOvers([render](const HandOver& h) { return h.render == render; });
   rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;
@@ -676,6 +703,8 @@ int ScreenImp::detachRender(const std::string& deviceId) {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     m_awaitingRecord.erase(deviceId);
   }
+  WaitForHandOvers(
+      [&deviceId](const HandOver& h) { return h.deviceId == deviceId; });
   rtcbase::scoped_refptr<StreamSession> session = Session();
   if (!session)
     return kWrongStatus;

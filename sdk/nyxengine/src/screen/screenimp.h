@@ -14,9 +14,12 @@
 
 #include <stdint.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nyx/nyx_screen.h"
@@ -185,6 +188,18 @@ class ScreenImp : public ConnectionScreenSink,
   // |announced|, an owner's record of one of its screens, came: a render
   // attached to it before gets its hand-over now when it is a desktop.
   void HandOverAwaitingRender(const vexo::nyx::ScreenWindow& announced);
+  // A render taken from m_awaitingRecord and handed over outside the module
+  // lock, with its device and the thread that hands it over.
+  struct HandOver {
+    std::string deviceId;
+    vexo::nyx::IVideoRender* render;
+    std::thread::id thread;
+  };
+  // Waits, with no lock held, until no thread but this one hands over a
+  // render that |matches|: once a detach returns, the application may
+  // destroy the render. The caller has taken the render out of
+  // m_awaitingRecord first, so no new hand-over of it can start.
+  void WaitForHandOvers(const std::function<bool(const HandOver&)>& matches);
 
   // The stream session's key of a screen: own screens by their id, others'
   // by their owner and the id the owner announced.
@@ -234,6 +249,10 @@ class ScreenImp : public ConnectionScreenSink,
   // by what was known then (the publication and the owner's record come on
   // different threads); until the owner's next record, or their detach.
   std::map<std::string, vexo::nyx::IVideoRender*> m_awaitingRecord;
+  // The hand-overs under way; taken after the module lock, never before.
+  std::mutex m_handOverLock;
+  std::condition_variable m_handOverEnded;
+  std::vector<const HandOver*> m_handOvers;  // m_handOverLock
 };
 
 }  // namespace rtcimp

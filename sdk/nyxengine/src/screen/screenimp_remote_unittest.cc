@@ -4,8 +4,11 @@
 
 #include "src/screen/screenimp.h"
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -160,6 +163,51 @@ TEST_F(RemoteScreenTest, ARenderAttachedBeforeTheDesktopsRecordIsHandedOverByIt)
   ASSERT_EQ(0, screen()->detachRender(&gone));
   AnnounceDesktop(33, "desk", "Desktop", 33, room_pdu::published);
   EXPECT_EQ(nullptr, gone.remote_ctrl_);
+}
+
+// While it is handed the remote control, the application detaches it
+// from a thread of its own and would destroy it as soon as the detach
+// returns.
+class DetachingRender : public testing::WindowedRender {
+ public:
+  DetachingRender(vexo::nyx::NativeWindowHandle window, ScreenImp* screen)
+      : WindowedRender(window), screen_(screen) {}
+  int SetRemoteCtrlModule(vexo::nyx::IRemoteCtrl* remoteCtrl,
+                          std::string userId) override {
+    WindowedRender::SetRemoteCtrlModule(remoteCtrl, userId);
+    detacher = std::thread([this] {
+      screen_->detachRender(this);
+      detached_.set_value();
+    });
+    // A detach that does not wait returns as soon as its thread has
+    // started: at most 10 ms measured on the loaded shared machine
+    // (see OtherThreadCalls); 200 ms is what it is given to show it.
+    detachReturnedDuringTheCall =
+        done_.wait_for(std::chrono::milliseconds(200)) ==
+        std::future_status::ready;
+    return 0;
+  }
+  std::thread detacher;
+  bool detachReturnedDuringTheCall = false;
+
+ private:
+  ScreenImp* const screen_;
+  std::promise<void> detached_;
+  std::future<void> done_ = detached_.get_future();
+};
+
+TEST_F(RemoteScreenTest, ADetachWaitsForTheHandOverUnderWay) {
+  Joined();
+  session_->SetPublished(MediaId("u2", "desk", MediaId::kScreen), true, false);
+  session_->screenSink()->onPublishScreenNotify(
+      "u2", "desk", vexo::nyx::PublishVideoOptions());
+  DetachingRender render(target_, screen());
+  ASSERT_EQ(0, screen()->attachRender("u2_desk", &render));
+  AnnounceDesktop(22, "desk", "Desktop", 22, room_pdu::published);
+  ASSERT_TRUE(render.detacher.joinable());
+  render.detacher.join();
+  EXPECT_EQ("u2", render.controlled_user_);
+  EXPECT_FALSE(render.detachReturnedDuringTheCall);
 }
 
 TEST_F(RemoteScreenTest, AnUnsubscribedScreensRenderIsNotHandedOverLater) {

@@ -328,10 +328,11 @@ int StreamResourceManager::ChangeVideoQuality(
       GetRealDeviceIdByFakeId(id.deviceId),
       dynamic_cast<webrtc::VideoTrackInterface*>(track.get()), capability,
       changeCap);
-  // A screen's capturer has no output size to change: the factory refuses
-  // it, and a size never applied must not be recorded as the layer's.
-  if (changed == kWrongStatus)
-    return kWrongStatus;
+  // A refusal (a screen's capturer, which has no output size to change, or
+  // no capture format for the size) is the caller's answer, and a size
+  // never applied must not be recorded as the layer's.
+  if (changed != 0)
+    return changed;
   if (HasLayer(r->getOptions(), layer)) {
     // The layer is still sent with the codec it was published with.
     r->setStreamOptions(kLayers[layer], capability,

@@ -317,6 +317,22 @@ TEST_F(LocalResourceTest, ScreenQualityChangeIsRefusedAndNotRecorded) {
   EXPECT_EQ(before.height, after.height);
 }
 
+// With the capture to change as well, a camera that offers no capture
+// format any more (it left the device list) is refused by the factory:
+// its 1011 is the answer, and the layer keeps its recorded size.
+TEST_F(LocalResourceTest, CameraQualityChangeWithoutAFormatIsRefused) {
+  OfferFormats({Cap(1280, 720, 30), Cap(640, 480, 30)});
+  auto r = rm_->CreateVideoStreamResource(kCam, Layers(Cap(640, 480, 15)));
+  ASSERT_TRUE(r && r->getMainTrack());
+  cameras_->RemoveDevice(kTestCamPath);
+  CameraCapability cap = Cap(320, 240, 15);
+  EXPECT_EQ(1011, rm_->ChangeVideoQuality(kCam, 0, cap, true));
+  const CameraCapability after =
+      r->getOptions().getStreamCapability(vexo::nyx::stream_main);
+  EXPECT_EQ(640, after.width);
+  EXPECT_EQ(480, after.height);
+}
+
 TEST_F(LocalResourceTest, SwitchKeepsStateStreamAndTrackIds) {
   OfferFormats({Cap(1280, 720, 30), Cap(640, 480, 30)});
   OfferFormats({Cap(1280, 720, 30), Cap(640, 480, 30)}, kOtherCamPath);

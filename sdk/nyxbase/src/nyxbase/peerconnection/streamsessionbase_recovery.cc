@@ -76,11 +76,10 @@ int StreamSessionBase::RecoverAllPubStreams() {
   AnnouncePublications(m_peerConnection->local_description());
 
   // The media server's side is unchanged: its description completes the
-  // new offer.
-  const webrtc::SessionDescriptionInterface* remote =
-      m_peerConnection->remote_description();
-  std::string remoteSdp;
-  if (!remote || !remote->ToString(&remoteSdp)) {
+  // new offer. It is written out on the signalling thread, which adds the
+  // remote candidates to it meanwhile.
+  const std::string remoteSdp = DescriptionText(false);
+  if (remoteSdp.empty()) {
     RTLOG_THIS(LS_ERROR) << "no remote description.";
     return kWrongState;
   }

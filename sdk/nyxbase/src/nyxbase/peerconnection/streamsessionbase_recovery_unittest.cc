@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,7 +8,9 @@
 #include "src/nyxbase/peerconnection/streamsessionbase.h"
 #include "src/nyxbase/peerconnection/testing/media_session_test_base.h"
 #include "src/nyxbase/videorender/testing/recording_video_render.h"
+#include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "talk/app/webrtc/jsep.h"
+#include "talk/app/webrtc/peerconnectioninterface.h"
 #include "webrtc/base/testing/log_capture.h"
 
 namespace rtcimp {
@@ -24,6 +27,54 @@ const MediaId kRemoteCam2("u2", "cam2", MediaId::kVideo);
 const MediaId kRemoteCam3("u2", "cam3", MediaId::kVideo);
 const MediaId kRemoteMic("u2", "mic", MediaId::kAudio);
 const MediaId kRemoteScreen("u3", "desk", MediaId::kScreen);
+
+// The media server's description as the connection holds it: it counts in
+// |*elsewhere| the times it is written out anywhere but on the signalling
+// thread, which adds the remote candidates to it.
+class SignalingOnlyDescription : public webrtc::SessionDescriptionInterface {
+ public:
+  SignalingOnlyDescription(
+      std::unique_ptr<webrtc::SessionDescriptionInterface> inner,
+      std::atomic<int>* elsewhere)
+      : inner_(std::move(inner)), elsewhere_(elsewhere) {}
+  cricket::SessionDescription* description() override {
+    return inner_->description();
+  }
+  const cricket::SessionDescription* description() const override {
+    return inner_->description();
+  }
+  std::string session_id() const override { return inner_->session_id(); }
+  std::string session_version() const override {
+    return inner_->session_version();
+  }
+  std::string type() const override { return inner_->type(); }
+  bool AddCandidate(const webrtc::IceCandidateInterface* c) override {
+    return inner_->AddCandidate(c);
+  }
+  void ClearCandidates() override { inner_->ClearCandidates(); }
+  size_t number_of_mediasections() const override {
+    return inner_->number_of_mediasections();
+  }
+  const webrtc::IceCandidateCollection* candidates(
+      size_t index) const override {
+    return inner_->candidates(index);
+  }
+  bool ToString(std::string* out) const override {
+    if (!GetSignalingThread()->IsCurrent())
+      ++*elsewhere_;
+    return inner_->ToString(out);
+  }
+
+ private:
+  std::unique_ptr<webrtc::SessionDescriptionInterface> inner_;
+  std::atomic<int>* const elsewhere_;
+};
+
+class IgnoredSetResult : public webrtc::SetSessionDescriptionObserver {
+ public:
+  void OnSuccess() override {}
+  void OnFailure(const std::string&) override {}
+};
 
 class StreamSessionRecoveryTest : public testing::MediaSessionTestBase {
  protected:
@@ -350,6 +401,33 @@ TEST_F(StreamSessionRecoveryTest, PublicationsComeBackOnTheNewConnection) {
   EXPECT_EQ((std::vector<bool>{true, true}), pc_->level_switches());
   EXPECT_FALSE(mic->getMainTrack()->IsEnabled());
   EXPECT_TRUE(session_->m_unannouncedMedia.empty());
+}
+
+TEST_F(StreamSessionRecoveryTest, TheServersSideIsWrittenOutOnTheSignalingThread) {
+  auto cam = PutLocal(kCam, StreamStatus_pubed, {"c0"});
+  cam->setStream(webrtc::MediaStream::Create("me"));
+  cam->getStream()->AddTrack(webrtc::VideoTrack::Create("c0", nullptr));
+  const std::string answer = FakePeerConnection::DefaultSdp("answer", 0);
+  std::atomic<int> writtenElsewhere{0};
+  pc_->SetRemoteDescription(
+      new rtc::RefCountedObject<IgnoredSetResult>(),
+      new SignalingOnlyDescription(
+          std::unique_ptr<webrtc::SessionDescriptionInterface>(
+              webrtc::CreateSessionDescription("answer", answer)),
+          &writtenElsewhere));
+  pc_->Flush();
+  // What the fake itself read when it was handed the description.
+  writtenElsewhere = 0;
+  const size_t applied = pc_->descriptions().size();
+
+  EXPECT_EQ(0, Sdk([&] { return session_->RecoverAllPubStreams(); }));
+  EXPECT_EQ(0, writtenElsewhere.load());
+  // The server's side, read there, completes the new offer.
+  std::vector<FakePeerConnection::Description> descriptions =
+      pc_->descriptions();
+  ASSERT_EQ(applied + 2, descriptions.size());
+  EXPECT_FALSE(descriptions[applied + 1].local);
+  EXPECT_EQ("answer", descriptions[applied + 1].type);
 }
 
 TEST_F(StreamSessionRecoveryTest, WithoutANewOfferNothingIsAnnounced) {
