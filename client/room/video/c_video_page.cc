@@ -230,6 +230,9 @@ void CVideoPage::onStopResult(int result, std::string) {
     Q_EMIT sig_onStopRtspResult(result);
   });
 }
+void CVideoPage::onStatusNotify(int status, std::string) {
+  deliver([&] { Q_EMIT sig_onRtspStatusNotify(status); });
+}
 
 // ---- forwarding slots -----------------------------------------------------
 

@@ -113,6 +113,8 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
                      int width,
                      int height) override;
   void onStopResult(int result, std::string message) override;
+  // A stream that plays without RTP: the tip of slot_onRtspStatusNotify.
+  void onStatusNotify(int status, std::string message) override;
 
   // View registry.
   CVideoView* findOrCreateView(const QString& userId, const QString& deviceId);
