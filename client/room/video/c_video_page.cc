@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -254,6 +255,16 @@ void CVideoPage::mouseDoubleClickEvent(QMouseEvent*) {
     Q_EMIT videoPageDoubleClick();
 }
 void CVideoPage::mouseReleaseEvent(QMouseEvent*) {}
+
+void CVideoPage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && _room_wnd &&
+      _room_wnd->isFrameFullScreen()) {
+    Q_EMIT sigVideoEcsKeyPrss();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 // ---- view registry --------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -387,6 +388,33 @@ TEST_F(RoomWindowLayoutTest,
   EXPECT_FALSE(frame->isFullScreen());
   w.onCenterDoubleClicked();
   EXPECT_TRUE(frame->isFullScreen());
+}
+
+TEST_F(RoomWindowLayoutTest, EscapeOnTheVideoPageLeavesFullScreenOnce) {
+  RoomWindow& w = framed();
+  CVideoPage* page = w.getVideoPage();
+  ASSERT_TRUE(page);
+  QSignalSpy escapes(page, &CVideoPage::sigVideoEcsKeyPrss);
+  // Outside full screen the page lets Escape travel on, and nothing
+  // changes.
+  EXPECT_FALSE(key(page, Qt::Key_Escape));
+  EXPECT_EQ(0, escapes.count());
+  EXPECT_FALSE(frame->isFullScreen());
+
+  w.showFrameScreen();
+  ASSERT_TRUE(frame->isFullScreen());
+  // The page takes it: the window must not toggle full screen once more.
+  EXPECT_TRUE(key(page, Qt::Key_Escape));
+  EXPECT_EQ(1, escapes.count());
+  EXPECT_FALSE(frame->isFullScreen());
+  EXPECT_FALSE(w.isFullScreenFlag());
+  QToolButton* full = button(w.getSwitchToolbar(), "fullscreen");
+  ASSERT_TRUE(full);
+  EXPECT_FALSE(full->isChecked());
+  EXPECT_EQ(full->toolTip(), roomText("nyx3.meeting.enter_full_screen"));
+  // Other keys still end at the window.
+  EXPECT_TRUE(key(page, Qt::Key_A));
+  EXPECT_FALSE(frame->isFullScreen());
 }
 
 TEST_F(RoomWindowLayoutTest, WithoutAFrameFullScreenIsLoggedAndSkipped) {
