@@ -90,7 +90,9 @@ CChatPageUI::CChatPageUI(QWidget* parent, Clock clock)
   lastReceiverId_ = "id";
 
   setWindowTitle(getStringVar("nyx3.meeting.chat"));
-  setWindowModality(Qt::WindowModal);
+  // Not modal: the chat stays open through the meeting, and a window-modal
+  // chat would block the room window under it (the pointer no longer
+  // brings its toolbars back, their buttons cannot be pressed).
   setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
 
   tip_ = new CTipsMsg(nullptr, 3000);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QDebug>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -230,6 +231,9 @@ void CVideoPage::onStopResult(int result, std::string) {
     Q_EMIT sig_onStopRtspResult(result);
   });
 }
+void CVideoPage::onStatusNotify(int status, std::string) {
+  deliver([&] { Q_EMIT sig_onRtspStatusNotify(status); });
+}
 
 // ---- forwarding slots -----------------------------------------------------
 
@@ -251,6 +255,16 @@ void CVideoPage::mouseDoubleClickEvent(QMouseEvent*) {
     Q_EMIT videoPageDoubleClick();
 }
 void CVideoPage::mouseReleaseEvent(QMouseEvent*) {}
+
+void CVideoPage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && _room_wnd &&
+      _room_wnd->isFrameFullScreen()) {
+    Q_EMIT sigVideoEcsKeyPrss();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 // ---- view registry --------------------------------------------------------
 

@@ -113,6 +113,8 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
                      int width,
                      int height) override;
   void onStopResult(int result, std::string message) override;
+  // A stream that plays without RTP: the tip of slot_onRtspStatusNotify.
+  void onStatusNotify(int status, std::string message) override;
 
   // View registry.
   CVideoView* findOrCreateView(const QString& userId, const QString& deviceId);
@@ -270,6 +272,8 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
   void videoPageActived();
   void videoPageDoubleClick();
   void sigvideoRightClickded(CVideoView* view);
+  // Escape reached the page while the room's frame is in full screen.
+  void sigVideoEcsKeyPrss();
 
   void sig_onCameraStatusNotify(vexo::nyx::CameraStatus status,
                                 const vexo::DeviceId& fromId);
@@ -311,6 +315,10 @@ class CVideoPage : public CDetailMod<vexo::nyx::IMVideo,
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Escape in full screen asks the room window to leave it and ends here,
+  // so that the window does not toggle it once more; any other key, and
+  // Escape outside full screen, travels on.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // The user ids of the views the current layout shows.

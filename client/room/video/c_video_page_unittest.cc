@@ -815,6 +815,26 @@ TEST_F(VideoPageTest, AFailedRtspStartTurnsTheCameraOffWithTheClientsText) {
   EXPECT_FALSE(p.rtspStarted());
 }
 
+TEST_F(VideoPageTest, AStreamWithoutRtpShowsTheTipAndKeepsTheCamera) {
+  settingsWith("exDevOption=1\nrtspDevAddr=rtsp://127.0.0.1:9/t\n");
+  CVideoPage& p = make();
+  p.openLocaCamera(true);
+  client->reportStart(0);
+  events();
+  roomCalls();
+  take();
+  ASSERT_TRUE(client->listener());
+  client->listener()->onStatusNotify(vexo::nyx::RtspClient::kStatusNoRtp,
+                                     "no RTP received");
+  events();
+  EXPECT_EQ(
+      roomCalls(),
+      (QStringList{QString::fromUtf8("showTipMsg(没有接收到rtp流,3000)")}));
+  EXPECT_EQ(take(), QStringList());
+  EXPECT_TRUE(p.rtspStarted());
+  EXPECT_TRUE(p.rtspCameraOn());
+}
+
 TEST_F(VideoPageTest, AnUnusableAddressStartsNothing) {
   settingsWith("exDevOption=1\nrtspDevAddr=http://x/y\n");
   CVideoPage& p = make();

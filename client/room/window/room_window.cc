@@ -235,6 +235,8 @@ void RoomWindow::connectVideoPage() {
           &RoomWindow::onCenterDoubleClicked);
   connect(_videoPage, &CVideoPage::sigvideoRightClickded, this,
           &RoomWindow::slot_rightclicked);
+  connect(_videoPage, &CVideoPage::sigVideoEcsKeyPrss, this,
+          &RoomWindow::showFrameScreen);
 }
 
 void RoomWindow::buildNetStateDlg() {

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimerEvent>
 #include <QToolButton>
 
@@ -24,6 +26,7 @@
 #include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
+#include "room/pages/c_chat_page_ui.h"
 #include "room/pages/c_chats_page.h"
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_remote_title_lab.h"
@@ -387,6 +390,67 @@ TEST_F(RoomWindowLayoutTest,
   EXPECT_FALSE(frame->isFullScreen());
   w.onCenterDoubleClicked();
   EXPECT_TRUE(frame->isFullScreen());
+}
+
+TEST_F(RoomWindowLayoutTest, EscapeOnTheVideoPageLeavesFullScreenOnce) {
+  RoomWindow& w = framed();
+  CVideoPage* page = w.getVideoPage();
+  ASSERT_TRUE(page);
+  QSignalSpy escapes(page, &CVideoPage::sigVideoEcsKeyPrss);
+  // Outside full screen the page lets Escape travel on, and nothing
+  // changes.
+  EXPECT_FALSE(key(page, Qt::Key_Escape));
+  EXPECT_EQ(0, escapes.count());
+  EXPECT_FALSE(frame->isFullScreen());
+
+  w.showFrameScreen();
+  ASSERT_TRUE(frame->isFullScreen());
+  // The page takes it: the window must not toggle full screen once more.
+  EXPECT_TRUE(key(page, Qt::Key_Escape));
+  EXPECT_EQ(1, escapes.count());
+  EXPECT_FALSE(frame->isFullScreen());
+  EXPECT_FALSE(w.isFullScreenFlag());
+  QToolButton* full = button(w.getSwitchToolbar(), "fullscreen");
+  ASSERT_TRUE(full);
+  EXPECT_FALSE(full->isChecked());
+  EXPECT_EQ(full->toolTip(), roomText("nyx3.meeting.enter_full_screen"));
+  // Other keys still end at the window.
+  EXPECT_TRUE(key(page, Qt::Key_A));
+  EXPECT_FALSE(frame->isFullScreen());
+}
+
+TEST_F(RoomWindowLayoutTest,
+       WithTheChatOpenAfterASendThePointerBringsTheToolbarBack) {
+  RoomWindow& w = framed();
+  frame->resize(1024, 700);
+  QApplication::processEvents();
+  w.showChatsList(true);
+  CChatPageUI* chat = w.getChatsPage()->getChatPageUI();
+  ASSERT_TRUE(chat->isVisible());
+  QApplication::setActiveWindow(chat);
+  chat->input()->setFocus();
+  QTest::keyClicks(chat->input(), "hello");
+  QTest::keyClick(chat->input(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(chat->input()->toPlainText().isEmpty());
+  // The pointer rested while the user typed: the toolbars hid.
+  w.showToolbar(false);
+  ASSERT_FALSE(toolbarsShown(w));
+  // The user moves the pointer over the room, the chat still open.
+  QTest::mouseMove(w.getVideoPage(), QPoint(400, 300));
+  QTest::mouseMove(w.getVideoPage(), QPoint(420, 310));
+  QApplication::processEvents();
+  EXPECT_TRUE(chat->isVisible());
+  ASSERT_TRUE(toolbarsShown(w));
+  // And its buttons take a click: leaving is within reach.
+  QList<int> leaves;
+  QObject::connect(&w, &RoomWindow::sig_room_levae,
+                   [&](int code) { leaves << code; });
+  QToolButton* leave = w.getFrameToolbar()->button(FrameToolbar::RoomExit);
+  ASSERT_TRUE(leave);
+  leave->show();
+  QTest::mouseClick(leave, Qt::LeftButton);
+  EXPECT_EQ(leaves, QList<int>({0}));
 }
 
 TEST_F(RoomWindowLayoutTest, WithoutAFrameFullScreenIsLoggedAndSkipped) {

@@ -5,7 +5,7 @@
 // application-fed camera; the sound into the application-fed microphone.
 //
 //   RtspClient* c = RtspClient::create();
-//   c->setListener(&listener);          // onStartResult on the main thread
+//   c->setListener(&listener);          // results on the main thread
 //   c->addRender(view, true);
 //   c->start("rtsp://camera/stream");   // 0: the outcome follows
 //   ...
@@ -35,7 +35,22 @@ class NYXBASE_API RtspClient {
                                int height) = 0;
     // A stop that failed; stopping never fails, so this is not called.
     virtual void onStopResult(int result, std::string message) = 0;
+    // A change of a playing stream's state, |status| one of kStatus*. A
+    // listener that does not follow the stream leaves it as it is.
+    virtual void onStatusNotify(int status, std::string message) {
+      (void)status;
+      (void)message;
+    }
   };
+
+  // Statuses of onStatusNotify.
+  // The stream plays, but neither a picture nor sound (no RTP) arrived
+  // within kNoRtpWaitMs of the start: a camera that answers RTSP and sends
+  // nothing. Told once per start.
+  static constexpr int kStatusNoRtp = 1;
+  // A camera's first packets follow its PLAY answer within a second; the
+  // player waits this long for a network read before it gives up.
+  static constexpr int kNoRtpWaitMs = 5000;
 
   static RtspClient* create();
   // Stops playing first; no listener call follows. Null is ignored.

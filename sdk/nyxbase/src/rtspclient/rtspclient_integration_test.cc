@@ -14,6 +14,7 @@
 #include "src/rtspclient/testing/recording_capturers.h"
 #include "src/rtspclient/testing/rtsp_client_test_base.h"
 #include "src/rtspclient/testing/rtsp_fixture_server.h"
+#include "src/rtspclient/testing/silent_rtsp_server.h"
 #include "webrtc/base/testing/sanitizer_slowdown.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 
@@ -140,6 +141,31 @@ TEST_F(RtspClientPlayTest, AServerThatGoesAwayEndsPlaying) {
   EXPECT_TRUE(r.on_main_thread);
   EXPECT_FALSE(client_->isStarted());
   EXPECT_EQ(r.message, client_->getLastError());
+}
+
+TEST_F(RtspClientPlayTest, ACameraThatSendsNoRtpIsToldOnceTheWaitIsOver) {
+  SilentRtspServer server;
+  ASSERT_TRUE(server.ok());
+  ASSERT_EQ(0, client_->start(server.url()));
+  // The player opens the address twice (for the playing info, then to
+  // play), each open waiting its 5 s read time-out for the first packets,
+  // and then plays what the description announced; the notice follows at
+  // once: the whole test took 10.27 to 10.29 s in 5 runs (load 37 on 15
+  // cores), so 3 s of margin over the two time-outs.
+  const int bound = 2 * vexo::nyx::RtspClient::kNoRtpWaitMs + 3000;
+  ASSERT_TRUE(
+      PumpUntil([&] { return !listener_.statuses().empty(); }, WaitMs(bound)));
+  const std::vector<RecordingStatusListener::Result> started =
+      listener_.results();
+  ASSERT_EQ(1u, started.size());
+  EXPECT_EQ(0, started[0].result);
+  const RecordingStatusListener::Result r = listener_.statuses()[0];
+  EXPECT_EQ(vexo::nyx::RtspClient::kStatusNoRtp, r.result);
+  EXPECT_EQ("no RTP received", r.message);
+  EXPECT_TRUE(r.on_main_thread);
+  EXPECT_GE(server.answered("PLAY"), 1);
+  EXPECT_EQ(0u, render_.frames());
+  EXPECT_EQ(0, video_.frames());
 }
 
 TEST_F(RtspClientPlayTest, AFileEndsPlaying) {

@@ -14,6 +14,7 @@
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
 #include "src/rtspclient/recbox_log.h"
+#include "webrtc/base/timeutils.h"
 
 namespace rtcimp {
 
@@ -126,6 +127,7 @@ RtspClientImp::RtspClientImp()
       player_(nullptr),
       library_(nullptr),
       play_generation_(0),
+      media_seen_(false),
       start_reported_(true),
       main_thread_(rtcbase::RtThread::mainThread()),
       thread_(new rtcbase::RtThread()),
@@ -245,6 +247,9 @@ int RtspClientImp::start(std::string address) {
 }
 
 void RtspClientImp::startInner(const std::string& address) {
+  // The wait for the stream's first packets counts from here: asking for
+  // the playing info opens the address too.
+  const uint32_t play_started = rtc::Time();
   std::unique_lock<std::mutex> lock(player_mutex_);
   starting_ = false;
   if (!player_) {
@@ -304,6 +309,7 @@ void RtspClientImp::startInner(const std::string& address) {
     start_reported_ = false;
     pending_result_.reset();
   }
+  media_seen_ = false;
   // The player may end (and clear the flag) before play returns: only a
   // refusal clears it here.
   const bool playing = player_->play(address);
@@ -334,6 +340,15 @@ void RtspClientImp::startInner(const std::string& address) {
         pending_result_.reset();
       }
     }
+    // Opening a silent stream may already have waited that long. Posted after
+    // the start's report, so that the listener hears of the start first.
+    const uint32_t waited = rtc::Time() - play_started;
+    const int wait = waited >= static_cast<uint32_t>(kNoRtpWaitMs)
+                         ? 0
+                         : kNoRtpWaitMs - static_cast<int>(waited);
+    invoker_->InvokeAsyncDelay(wait, main_thread_, [this, generation]() {
+      CheckMediaArrived(generation);
+    });
     RTLOG(LS_ERROR) << "rtcimp::RtspClientImp::startInner" << ": "
                     << "started_=" << 1
                     << " this=" << static_cast<const void*>(this);
@@ -386,6 +401,19 @@ void RtspClientImp::DeliverStartResult(int result,
     listener->onStartResult(result, message, width, height);
 }
 
+void RtspClientImp::CheckMediaArrived(uint32_t generation) {
+  if (generation != play_generation_ || !started_ || media_seen_)
+    return;
+  RTLOG_THIS(LS_WARNING) << "no RTP within " << kNoRtpWaitMs << " ms";
+  IListenerStatus* listener;
+  {
+    rtc::CritScope cs(&lock_);
+    listener = listener_;
+  }
+  if (listener)
+    listener->onStatusNotify(kStatusNoRtp, "no RTP received");
+}
+
 void RtspClientImp::OnPlayResult(int code, const std::string& message) {
   RTLOG(LS_INFO) << "play result:" << code;
   started_ = false;
@@ -403,6 +431,7 @@ void RtspClientImp::OnAudioData(uint32_t timeStamp,
                                 uint32_t length,
                                 uint32_t sampleRate,
                                 uint32_t channels) {
+  media_seen_ = true;
   rtc::CritScope cs(&lock_);
   if (audio_capturer_) {
     audio_capturer_->inputCapturedFrame(timeStamp,
@@ -418,6 +447,7 @@ void RtspClientImp::OnVideoData(uint32_t timeStamp,
                                 uint32_t width,
                                 uint32_t height,
                                 int rotation) {
+  media_seen_ = true;
   const uint64_t needed = static_cast<uint64_t>(width) * height * 3 / 2;
   if (!data || width == 0 || height == 0 || width > 16384 || height > 16384 ||
       length < needed) {

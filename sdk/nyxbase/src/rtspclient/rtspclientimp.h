@@ -57,6 +57,9 @@ class NYXBASE_API RtspClientImp : public vexo::nyx::RtspClient {
                           std::string message,
                           int width,
                           int height);
+  // On the main thread, kNoRtpWaitMs after play |generation| began: tells
+  // the listener when it still plays and nothing has arrived.
+  void CheckMediaArrived(uint32_t generation);
   void OnPlayResult(int code, const std::string& message);
   void OnAudioData(uint32_t timeStamp,
                    const uint8_t* data,
@@ -98,6 +101,8 @@ class NYXBASE_API RtspClientImp : public vexo::nyx::RtspClient {
   // Counts the plays begun, so that a stop queued by an ended play leaves a
   // later play alone.
   std::atomic<uint32_t> play_generation_;
+  // Set by the first picture or sound of a play (cleared when it begins).
+  std::atomic<bool> media_seen_;
   // A result the player reports before its play has returned waits here
   // until the start's own report has gone out, so that the listener hears
   // of the start first.

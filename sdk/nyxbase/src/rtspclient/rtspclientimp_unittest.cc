@@ -12,6 +12,7 @@
 #include "src/rtspclient/testing/fake_player_state.h"
 #include "src/rtspclient/testing/recording_capturers.h"
 #include "src/rtspclient/testing/rtsp_client_test_base.h"
+#include "webrtc/base/testing/fake_clock.h"
 
 namespace rtcimp {
 namespace testing {
@@ -338,6 +339,71 @@ TEST(MaskAddressForLogTest, HidesUserInfoOnly) {
   for (const auto& c : cases)
     EXPECT_EQ(c.out, MaskAddressForLog(c.in)) << c.in;
 }
+
+// The watch for a stream that plays and brings nothing, on a fake clock.
+struct NoRtpCase {
+  const char* name;
+  int frames;        // pictures and sound the player hands out
+  bool stop;         // the caller stops before the wait is over
+  bool player_ends;  // the player reports its end before the wait is over
+  bool told;
+};
+
+class RtspClientNoRtpTest : public RtspClientTest,
+                            public ::testing::WithParamInterface<NoRtpCase> {};
+
+TEST_P(RtspClientNoRtpTest, ToldOnceWhenAPlayingStreamBringsNothing) {
+  const NoRtpCase& c = GetParam();
+  rtc::ScopedFakeClock clock;
+  UseFake("scripted");
+  FakePlayerScript script;
+  script.frames = c.frames;
+  script.send_result = c.player_ends;
+  script.result_code = 2;
+  script.result_message = "read failed";
+  Script(script);
+  RecordingStatusListener listener;
+  vexo::nyx::RtspClient* client = vexo::nyx::RtspClient::create();
+  client->setListener(&listener);
+  ASSERT_EQ(0, client->start("rtsp://127.0.0.1/cam"));
+  const size_t results = c.player_ends ? 2 : 1;
+  ASSERT_TRUE(PumpUntil([&] {
+    return listener.count() == results &&
+           Get(&FakePlayerState::frames_sent) == c.frames;
+  }));
+  if (c.stop)
+    client->stop();
+
+  clock.AdvanceMs(vexo::nyx::RtspClient::kNoRtpWaitMs - 1);
+  rtcbase::testing::PumpMainThreadPending();
+  EXPECT_TRUE(listener.statuses().empty());
+  clock.AdvanceMs(1);
+  if (c.told) {
+    ASSERT_TRUE(PumpUntil([&] { return !listener.statuses().empty(); }));
+    const RecordingStatusListener::Result r = listener.statuses()[0];
+    EXPECT_EQ(vexo::nyx::RtspClient::kStatusNoRtp, r.result);
+    EXPECT_EQ("no RTP received", r.message);
+    EXPECT_TRUE(r.on_main_thread);
+    // Still playing: only the listener was told.
+    EXPECT_TRUE(client->isStarted());
+  }
+  clock.AdvanceMs(vexo::nyx::RtspClient::kNoRtpWaitMs);
+  rtcbase::testing::PumpMainThreadPending();
+  EXPECT_EQ(c.told ? 1u : 0u, listener.statuses().size());
+  EXPECT_EQ(results, listener.count());
+  vexo::nyx::RtspClient::destroy(client);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table,
+    RtspClientNoRtpTest,
+    ::testing::Values(NoRtpCase{"silent", 0, false, false, true},
+                      NoRtpCase{"one_frame", 1, false, false, false},
+                      NoRtpCase{"stopped", 0, true, false, false},
+                      NoRtpCase{"player_ended", 0, false, true, false}),
+    [](const ::testing::TestParamInfo<NoRtpCase>& info) {
+      return std::string(info.param.name);
+    });
 
 class RtspClientFeedTest : public RtspClientTest {
  protected:

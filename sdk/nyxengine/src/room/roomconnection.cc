@@ -100,8 +100,14 @@ void RoomImp::OnMainStateChange(rtcbase::SignalChannel* channel,
                    << static_cast<int>(m_connectionState.load())
                    << ",new:" << static_cast<int>(next)
                    << ",channel=" << static_cast<const void*>(channel);
-  if (m_streamSession && state >= 1 && state <= 3)
-    m_streamSession->setRemoteICEaddr(main->GetServerIp(), false);
+  if (m_streamSession && state >= 1 && state <= 3) {
+    // The main channel runs over TCP; what the room knows of UDP toward the
+    // service comes from its UDP channels, which have tried it.
+    const bool udpBlocked = main->IsUdpBlocked() ||
+                            (statistics && statistics->IsUdpBlocked()) ||
+                            (log && log->IsUdpBlocked());
+    m_streamSession->setRemoteICEaddr(main->GetServerIp(), udpBlocked);
+  }
   if (next == vexo::nyx::cs_connection_connected &&
       (m_clientState == cs_joining || m_clientState == cs_rejoining)) {
     m_signalConnectedTime = CRtTimeValue::Time();

@@ -129,6 +129,19 @@ TEST_F(RoomConnectionTest, AJoinedRoomReportsItsChannelComingAndGoing) {
   EXPECT_EQ(3u, EventsAfterQuiet().size());
 }
 
+TEST_F(RoomConnectionTest, TheMediaHearsWhetherTheUdpChannelsFoundUdpBlocked) {
+  JoinRoom();
+  EXPECT_TRUE(Called("setRemoteICEaddr 127.0.0.1"));
+  EXPECT_FALSE(Called("setRemoteICEaddr 127.0.0.1 blocked"));
+  // The statistics and log channel tried UDP and heard nothing back: the
+  // reconnect hands the media the flag.
+  auto udp = testing::FakeSignalSession::Create();
+  udp->SetUdpBlocked(true);
+  room_->setSignalSessions(main(), udp, udp);
+  State(SignalChannel::SS_RECONNECTING);
+  EXPECT_TRUE(Called("setRemoteICEaddr 127.0.0.1 blocked"));
+}
+
 TEST_F(RoomConnectionTest, ALostChannelRejoinsInsideTheWindowAndFailsOutside) {
   struct Case {
     const char* name;

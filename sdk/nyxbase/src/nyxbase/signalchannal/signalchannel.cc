@@ -9,4 +9,8 @@ SignalChannel::~SignalChannel() = default;
 
 void SignalChannel::GetLocalAddress(std::string& /*ip*/, int& /*port*/) {}
 
+bool SignalChannel::IsUdpBlocked() {
+  return false;
+}
+
 }  // namespace rtcbase

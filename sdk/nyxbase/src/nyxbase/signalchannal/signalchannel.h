@@ -62,6 +62,10 @@ class NYXBASE_API SignalChannel : public RefCountInterface {
   virtual bool IsHttpsProxy() = 0;
   // Leaves both outputs as they were unless a class knows better.
   virtual void GetLocalAddress(std::string& ip, int& port);
+  // Whether UDP toward the server is blocked: true for a UDP channel whose
+  // datagrams have gone out for a while without a single one coming back.
+  // A channel without a UDP transport has seen nothing blocked: false.
+  virtual bool IsUdpBlocked();
 };
 
 }  // namespace rtcbase

@@ -58,7 +58,9 @@ UDPSignalChannelImp::UDPSignalChannelImp(const std::string& id,
       kcp_lock_(new rtc::CriticalSection()),
       scratch_(nullptr),
       kcp_(nullptr),
-      kcp_timer_running_(false) {
+      kcp_timer_running_(false),
+      first_sent_ms_(0),
+      replied_(false) {
   RTLOG_F(LS_INFO) << " this=" << this;
   kcp_ = NewKcp(this);
   StartKcpTimer();
@@ -316,7 +318,19 @@ int UDPSignalChannelImp::SendDatagram(const char* data, int len) {
     RTLOG(LS_ERROR) << "send failed, len=" << len << ", size=" << sent;
     return kSignalNetworkFailure;
   }
+  if (first_sent_ms_.load() == 0) {
+    // 0 stands for "none yet": a clock that reads 0 counts as 1 ms.
+    const uint32_t now = CRtTimeValue::Time();
+    first_sent_ms_.store(now == 0 ? 1 : now);
+  }
   return kSignalOk;
+}
+
+bool UDPSignalChannelImp::IsUdpBlocked() {
+  if (replied_.load())
+    return false;
+  const uint32_t first = first_sent_ms_.load();
+  return first != 0 && CRtTimeValue::Time() - first >= kNoReplyBlockedMs;
 }
 
 void UDPSignalChannelImp::OnRead(rtc::AsyncSocket* socket) {
@@ -342,6 +356,11 @@ void UDPSignalChannelImp::OnRead(rtc::AsyncSocket* socket) {
       }
       if (n <= 0)
         break;
+      if (!replied_.load()) {
+        replied_.store(true);
+        RTLOG_F(LS_INFO) << "first datagram from the server."
+                         << " this=" << this;
+      }
       kcp_input(kcp_, scratch_, n);  // a refused datagram is just dropped
     }
     while (true) {

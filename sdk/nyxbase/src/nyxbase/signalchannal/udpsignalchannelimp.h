@@ -31,6 +31,11 @@ class UDPSignalChannelImp : public SignalChannelImpBase,
   static constexpr int kConnectTimeoutMs = 20000;
   static constexpr int kKcpIntervalMs = 10;
   static constexpr uint32_t kConversation = 0x123456;
+  // The server's KCP acknowledges a segment within its 10 ms flush plus a
+  // round trip, and a lost one is sent again after 100 ms, 200 ms, ...: a
+  // link that gave no answer at all this long after the first datagram
+  // drops UDP.
+  static constexpr uint32_t kNoReplyBlockedMs = 3000;
 
   UDPSignalChannelImp(const std::string& id, bool autodetectProxy);
   ~UDPSignalChannelImp() override;
@@ -42,6 +47,10 @@ class UDPSignalChannelImp : public SignalChannelImpBase,
   int DisConnect() override;
   int Send(const std::string& record) override;
   int Send(const char* data, int len) override;
+  // True once datagrams have gone out for kNoReplyBlockedMs and none ever
+  // came back (over every connect of this channel); false for good once
+  // one has.
+  bool IsUdpBlocked() override;
 
   // KCP's output: one datagram to the server.
   static int SendOut(const char* data, int len, KcpControlBlock* kcp,
@@ -73,6 +82,10 @@ class UDPSignalChannelImp : public SignalChannelImpBase,
   // False once DisConnect dropped the timer; the next Connect starts a
   // fresh control block and the timer again.
   std::atomic<bool> kcp_timer_running_;
+  // When the first datagram went out (CRtTimeValue::Time), 0 before; and
+  // whether any came back from the server.
+  std::atomic<uint32_t> first_sent_ms_;
+  std::atomic<bool> replied_;
 };
 
 }  // namespace rtcbase

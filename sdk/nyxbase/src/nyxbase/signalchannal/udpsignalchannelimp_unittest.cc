@@ -170,6 +170,45 @@ TEST_F(UdpChannelTest, SilentServerIsReportedDisconnected) {
   EXPECT_EQ(SignalChannel::SS_DISCONNECTED, channel_->GetState());
 }
 
+// Whether UDP toward the server is blocked, on the simulated link: only a
+// channel that sent and never heard back says so, and a reply ends it.
+TEST_F(UdpChannelTest, UdpIsBlockedWhileNoDatagramEverCameBack) {
+  const int wait = static_cast<int>(UDPSignalChannelImp::kNoReplyBlockedMs);
+  EXPECT_FALSE(channel_->IsUdpBlocked());
+  ASSERT_TRUE(ConnectAndWait());
+  // Connected, and nothing sent: no evidence either way.
+  Run(wait + 100);
+  EXPECT_FALSE(channel_->IsUdpBlocked());
+
+  vss_.set_drop_probability(1.0);
+  channel_->Send("anyone?");
+  Run(wait - 50);
+  EXPECT_FALSE(channel_->IsUdpBlocked());
+  Run(100);
+  EXPECT_TRUE(channel_->IsUdpBlocked());
+  // Across a reconnect too: the new conversation has not been answered.
+  EXPECT_EQ(0, channel_->ReConnect());
+  Run(100);
+  EXPECT_TRUE(channel_->IsUdpBlocked());
+
+  // The link heals: the first answer settles it for good.
+  vss_.set_drop_probability(0.0);
+  channel_->Send("now?");
+  ASSERT_TRUE(RunUntil([&] { return !channel_->IsUdpBlocked(); }, 2000));
+  vss_.set_drop_probability(1.0);
+  channel_->Send("and again?");
+  Run(2 * wait);
+  EXPECT_FALSE(channel_->IsUdpBlocked());
+}
+
+TEST_F(UdpChannelTest, AnAnsweredChannelIsNeverBlocked) {
+  ASSERT_TRUE(ConnectAndWait());
+  channel_->Send("hello");
+  ASSERT_TRUE(RunUntil([&] { return server_.records.size() == 1; }, 1000));
+  Run(2 * static_cast<int>(UDPSignalChannelImp::kNoReplyBlockedMs));
+  EXPECT_FALSE(channel_->IsUdpBlocked());
+}
+
 TEST_F(UdpChannelTest, ReconnectStartsAFreshConversation) {
   ASSERT_TRUE(ConnectAndWait());
   channel_->Send("one");

@@ -38,16 +38,27 @@ class RecordingStatusListener
                               rtcbase::RtThread::mainThread()->isCurrent()});
   }
   void onStopResult(int, std::string) override {}
+  void onStatusNotify(int status, std::string message) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    statuses_.push_back(Result{status, message, 0, 0,
+                               rtcbase::RtThread::mainThread()->isCurrent()});
+  }
 
   std::vector<Result> results() {
     std::lock_guard<std::mutex> lock(mutex_);
     return results_;
   }
   size_t count() { return results().size(); }
+  // The status notices, in |result| and |message|.
+  std::vector<Result> statuses() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return statuses_;
+  }
 
  private:
   std::mutex mutex_;
   std::vector<Result> results_;
+  std::vector<Result> statuses_;
 };
 
 // The folder the build puts the player libraries in.

@@ -92,6 +92,15 @@ class FakeSignalSession : public SignalSession {
   }
   std::string GetServerIp() override { return "127.0.0.1"; }
   bool IsHttpsProxy() override { return false; }
+  bool IsUdpBlocked() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return udp_blocked_;
+  }
+  // What IsUdpBlocked answers from now on.
+  void SetUdpBlocked(bool blocked) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    udp_blocked_ = blocked;
+  }
 
   // SignalSession.
   void SetReconnectMaxTimes(int times) override {
@@ -200,6 +209,7 @@ class FakeSignalSession : public SignalSession {
   int send_failure_ = 0;
   int reconnect_result_ = 0;
   unsigned int lost_time_ = 0;
+  bool udp_blocked_ = false;
   std::vector<std::string> sent_;
   std::vector<std::string> calls_;
   std::vector<Listener*> listeners_;
