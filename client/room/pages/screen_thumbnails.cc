@@ -246,6 +246,11 @@ int getWindowAppIcon(nyx_os::WindowId window, const QString& path) {
     if (!cls.isEmpty() && QIcon::hasThemeIcon(cls))
       image = QIcon::fromTheme(cls).pixmap(32, 32).toImage();
   }
+  // A program that names no icon (xclock, xlogo without a window manager)
+  // still offers its window: with the program picture, as a program file
+  // without an icon of its own shows the system's.
+  if (image.isNull())
+    image.load(getAppDir() + "custom/images/window_app.png", "PNG");
   if (image.isNull())
     return kFailed;
   if (!image.save(path, "PNG")) {

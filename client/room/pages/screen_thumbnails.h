@@ -71,7 +71,8 @@ int captureWindowImage(vexo::nyx::IMScreen* module,
                        const vexo::nyx::ScreenWindow& item,
                        const QString& path);
 // The icon of the window's application: the window's own, else its
-// class's theme icon. 0 or 1000 (no icon, no file).
+// class's theme icon, else the program folder's program picture. 0 or 1000
+// (no icon, no file).
 int getWindowAppIcon(nyx_os::WindowId window, const QString& path);
 // The thumbnail with the icon in its bottom right corner; 1000 (and no
 // file) when either is missing or the icon is as wide as the thumbnail.

@@ -225,9 +225,15 @@ TEST_F(ThumbnailsTest, WindowsThatShowNothingOrHaveNoIconOrHandle) {
   QtLogCapture log;
   QMap<QString, vexo::nyx::ScreenWindow> items;
   ASSERT_EQ(page->GetAllItems(items), 0);
-  // Placeholders are offered with their icon; the rest are left out.
-  EXPECT_EQ(names(items),
-            (QStringList{"0_kkg.png", "1_kkg.png", "2_kkg.png", "5_kkg.png"}));
+  // Placeholders are offered with their icon, a window without an icon
+  // with the program picture; the rest are left out.
+  EXPECT_EQ(names(items), (QStringList{"0_kkg.png", "1_kkg.png", "2_kkg.png",
+                                       "3_kkg.png", "5_kkg.png"}));
+  const QImage program(getAppDir() + "custom/images/window_app.png");
+  ASSERT_FALSE(program.isNull());
+  EXPECT_EQ(QImage(file("3_icon.png")).convertToFormat(QImage::Format_ARGB32),
+            program.convertToFormat(QImage::Format_ARGB32));
+  EXPECT_EQ(QImage(file("3_kkg.png")).size(), QSize(190, 140));
   EXPECT_EQ(log.lines().filter("get hander failed ,").size(), 1);
   EXPECT_EQ(QImage(file("1.png")).size(), QSize(190, 140));
   for (int i : {0, 2}) {
@@ -237,7 +243,6 @@ TEST_F(ThumbnailsTest, WindowsThatShowNothingOrHaveNoIconOrHandle) {
     EXPECT_EQ(QColor(grey.pixel(5, 5)), QColor(0x78, 0x78, 0x78));
   }
   // No picture of a window is left that could be offered by mistake.
-  EXPECT_FALSE(QFile::exists(file("3_kkg.png")));
   EXPECT_FALSE(QFile::exists(file("4_kkg.png")));
   EXPECT_EQ(QImage(file("5.png")).size(), QSize(190, 140));
 }

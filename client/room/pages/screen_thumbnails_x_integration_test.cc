@@ -16,7 +16,7 @@ namespace {
 using nyx_os::test_tools::HasPythonModules;
 using nyx_os::test_tools::OnPath;
 
-TEST(ScreenThumbnailsXTest, TwoMonitorsAndTheIconWindowAreOfferedNotXlogo) {
+TEST(ScreenThumbnailsXTest, TwoMonitorsTheIconWindowAndXlogoAreOffered) {
   for (const char* tool : {"Xvfb", "openbox", "xprop", "xrandr", "xlogo",
                            "xwininfo", "identify", "pngcheck", "dbus-daemon",
                            "/usr/libexec/at-spi-bus-launcher"})

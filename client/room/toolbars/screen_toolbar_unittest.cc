@@ -20,6 +20,7 @@
 #include "mainwindow/widgets/tips_dlg.h"
 #include "room/toolbars/c_num_tool_button.h"
 #include "room/toolbars/testing/room_texts.h"
+#include "room/toolbars/testing/styled_bar.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_room_window.h"
 #include "testing/qt_log_capture.h"
@@ -120,6 +121,27 @@ TEST_F(ScreenToolbarTest, BuildsItsPartsAndSizes) {
                                "room_exit=" + roomText("nyx3.meeting.leave")}));
   EXPECT_EQ(userEntries(), QStringList({u("nobojet=无用户可邀请/0")}));
   EXPECT_EQ(bar.slideAnimation()->duration(), 1500);
+}
+
+// In the client's look the strip of buttons and the bar below it share
+// the toolbar's 90 pixels: each button stands whole in the strip, and the
+// strip leaves the bar below it room for its text.
+TEST_F(ScreenToolbarTest, StyledButtonsStandWholeInTheirStrip) {
+  ClientLook look;
+  ASSERT_TRUE(look.loaded());
+  bar.show();
+  QCoreApplication::processEvents();
+  QWidget* up = part("upWininScreenTool");
+  QWidget* down = part("downScreenTool");
+  EXPECT_LE(up->height() + down->height(), bar.height());
+  EXPECT_GE(down->height(), down->sizeHint().height());
+  for (QToolButton* b : up->findChildren<QToolButton*>()) {
+    if (b->isHidden())
+      continue;
+    SCOPED_TRACE(b->objectName().toStdString());
+    EXPECT_GE(b->geometry().top(), 0);
+    EXPECT_LE(b->geometry().bottom(), up->rect().bottom());
+  }
 }
 
 TEST_F(ScreenToolbarTest, ShowOpensAtTheTopOfTheChosenScreen) {

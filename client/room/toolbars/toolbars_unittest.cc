@@ -15,6 +15,7 @@
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/switch_toolbar.h"
 #include "room/toolbars/testing/room_texts.h"
+#include "room/toolbars/testing/styled_bar.h"
 
 namespace {
 
@@ -435,6 +436,32 @@ TEST_F(ToolbarsTest, CountTextAndShowNumKeepTheBadgeAsTheyShould) {
   EXPECT_TRUE(badge->isHidden());
   EXPECT_EQ(badge->text(), "");
   EXPECT_EQ(button.numText(), "12");
+}
+
+// The client's look makes the bar 60 pixels tall and draws each button's
+// picture above its caption: every button the bar shows, made with it or
+// later, stands the bar's whole height and no more, so that no caption is
+// cut.
+TEST_F(ToolbarsTest, StyledFrameToolbarButtonsStandWholeInTheBar) {
+  ClientLook look;
+  ASSERT_TRUE(look.loaded());
+  QWidget window;
+  window.resize(1054, 717);
+  FrameToolbar bar(&window, false);
+  makeEveryButton(bar);
+  for (QToolButton* b : bar.findChildren<QToolButton*>())
+    b->show();
+  window.show();
+  // As the room window places it: along the bottom, at its own height.
+  bar.setGeometry(0, 717 - bar.sizeHint().height(), 1054,
+                  bar.sizeHint().height());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar.height(), 60);
+  for (QToolButton* b : bar.findChildren<QToolButton*>()) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    EXPECT_GE(b->geometry().top(), 0);
+    EXPECT_LE(b->geometry().bottom(), bar.rect().bottom());
+  }
 }
 
 }  // namespace

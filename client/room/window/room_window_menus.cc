@@ -26,7 +26,6 @@
 #include "room/window/c_users_page.h"
 #include "room/window/room_window.h"
 #include "settings/c_set_page.h"
-#include "shell/message_boxes.h"
 
 namespace {
 
@@ -203,15 +202,18 @@ void RoomWindow::lockConference(int value) {
 
 void RoomWindow::placeOverFrame(QWidget* panel) {
   QWidget* frame = roomFrame();
-  int x = panel->x();
-  int y = panel->y();
-  centerWidgetPos(frame, panel, x, y);
-  if (frame) {
-    QPoint at = frame->mapToGlobal(QPoint(x, y));
-    if (!panel->isWindow() && panel->parentWidget())
-      at = panel->parentWidget()->mapFromGlobal(at);
-    panel->move(at);
-  }
+  // No frame to centre on: the panel stays where it is.
+  if (!frame)
+    return;
+  // The frame's middle on the screen, whether the frame is a window or
+  // inside one; a panel inside the room window moves in its parent's
+  // coordinates.
+  const QRect over(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+  QPoint at(over.x() + (over.width() - panel->width()) / 2,
+            over.y() + (over.height() - panel->height()) / 2);
+  if (!panel->isWindow() && panel->parentWidget())
+    at = panel->parentWidget()->mapFromGlobal(at);
+  panel->move(at);
 }
 
 void RoomWindow::selectMode(bool) {

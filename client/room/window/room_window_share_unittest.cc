@@ -27,9 +27,11 @@
 #include "agents/conference_agent.h"
 #include "http/param_info.h"
 #include "panels/c_share_selector.h"
+#include "panels/layout_mode.h"
 #include "panels/c_shared_page.h"
 #include "panels/my_tool_button.h"
 #include "panels/panel_icons.h"
+#include "panels/ppc_info.h"
 #include "room/pages/c_chat_page_ui.h"
 #include "room/pages/c_chats_page.h"
 #include "room/pages/c_screen_page.h"
@@ -45,6 +47,7 @@
 #include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
+#include "settings/c_set_page.h"
 #include "shell/app_dir.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
@@ -484,6 +487,45 @@ TEST_F(RoomShareTest, TheShareButtonFollowsTheRolesSharePermissions) {
     EXPECT_EQ(share->icon().isNull(), !c.icon);
   }
   setPanelIconRoot(oldIcons);
+}
+
+// The panels the toolbar and the menus open stand centred over the room
+// frame, wherever the frame is on the screen: top-level ones and the room
+// window's children alike.
+TEST_F(RoomShareTest, PanelsOpenCentredOverTheFrameWhereverItIs) {
+  vexo::nyx::User other;
+  other.userId = "u2@20";
+  room.users.users = {other};
+  for (const QPoint at : {QPoint(0, 0), QPoint(400, 200), QPoint(37, 611)}) {
+    SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+    frame = std::make_unique<CWndManger>("r1");
+    frame->move(at);
+    frame->show();
+    QApplication::processEvents();
+    RoomWindow& w = prepare(frame->getRoomWindow(), true);
+    const QPoint centre =
+        QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size()).center();
+    w.selectMode(true);
+    w.settingMedia(true);
+    w.slot_confInfoMenu(true);
+    w.shareScreenMode(true);
+    const std::pair<const char*, QWidget*> panels[] = {
+        {"layout chooser", w.layoutChooser()},
+        {"settings", w.mediaSettingsPage()},
+        {"meeting information", w.confInfoPanel()},
+        {"share page", w.getSharedPage()}};
+    for (const auto& panel : panels) {
+      SCOPED_TRACE(panel.first);
+      ASSERT_NE(panel.second, nullptr);
+      const QPoint middle =
+          QRect(panel.second->mapToGlobal(QPoint(0, 0)), panel.second->size())
+              .center();
+      EXPECT_LE((middle - centre).manhattanLength(), 1)
+          << middle.x() << "," << middle.y() << " over " << centre.x() << ","
+          << centre.y();
+    }
+    frame.reset();
+  }
 }
 
 TEST_F(RoomShareTest, ANewWhiteboardFitsThePrimaryScreen) {

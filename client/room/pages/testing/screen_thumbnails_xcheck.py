@@ -3,8 +3,10 @@
 of 2560x800 split into two monitors by xrandr --setmonitor, openbox, an
 icon-less xlogo and screen_thumbnails_xtest's window with a blue icon.
 
-- the listing offers both screens ("0.png", "1.png") and the Qt window's
-  "_kkg" picture, not xlogo (no icon of its own, no theme icon);
+- before the manager starts, the listing offers xlogo (no icon of its own,
+  no theme icon) with the program picture in its corner;
+- the listing offers both screens ("0.png", "1.png"), the Qt window's
+  "_kkg" picture and xlogo;
 - pngcheck passes every picture; identify reads 190x140;
 - PIL finds the icon's blue in the bottom right corner of the window's
   picture, and not in its top left.
@@ -53,30 +55,42 @@ def main():
         return "_NET_WM_ICON(CARDINAL)" in out(
             ["xprop", "-id", logo, "_NET_WM_ICON"], env) if logo else False
     check(not has_icon(), "xlogo names no _NET_WM_ICON of its own")
+
+    def listing():
+        home = tempfile.mkdtemp(prefix="thumbs-home-")
+        xs.runtimes.append(home)
+        run = subprocess.run([PROGRAM], env=dict(xs.program_env(env),
+                                                  CORVALA_HOME=home),
+                             capture_output=True, text=True, timeout=60)
+        lines = run.stdout.splitlines()
+        print("\n".join(lines))
+        check(run.returncode == 0 and "done" in lines, "the listing ran")
+        return home, dict(tuple(l.split(" ", 2)[1:]) for l in lines
+                          if l.startswith("item "))
+
+    # Without a manager nothing gives xlogo an icon: the program picture
+    # stands in the corner of its picture.
+    home, items = listing()
+    logos = [f for f, i in items.items() if i == "w:xlogo"]
+    check(len(logos) == 1 and logos[0].endswith("_kkg.png"),
+          "xlogo without any icon is offered with its _kkg picture")
+    if logos:
+        icon = os.path.join(home, "custom", "images", "tmp",
+                            logos[0].replace("_kkg", "_icon"))
+        check(out(["identify", "-format", "%w %h", icon], env).strip() ==
+              "32 32", "its corner holds the 32 x 32 program picture")
     xs.start_window_manager(env)
     # openbox gives a window without one the icon of its WM_HINTS (or its
     # own default) as _NET_WM_ICON.
-    given = bool(xs.wait_for(has_icon, timeout=3))
-    home = tempfile.mkdtemp(prefix="thumbs-home-")
-    xs.runtimes.append(home)
-    run = subprocess.run([PROGRAM], env=dict(xs.program_env(env),
-                                              CORVALA_HOME=home),
-                         capture_output=True, text=True, timeout=60)
-    lines = run.stdout.splitlines()
-    print("\n".join(lines))
-    check(run.returncode == 0 and "done" in lines, "the listing ran")
-    items = dict(tuple(l.split(" ", 2)[1:]) for l in lines
-                 if l.startswith("item "))
+    xs.wait_for(has_icon, timeout=3)
+    home, items = listing()
     check(items.get("0.png") == "s0" and items.get("1.png") == "s1",
           "both screens are offered as 0.png and 1.png")
     qt = [f for f, i in items.items() if i == "w:IconWin"]
     check(len(qt) == 1 and qt[0].endswith("_kkg.png"),
           "the Qt window is offered with its _kkg picture")
-    offered = any(i == "w:xlogo" for i in items.values())
-    if given:
-        check(offered, "xlogo is offered with the icon openbox gave it")
-    else:
-        check(not offered, "xlogo (no icon) is left out")
+    check(any(i == "w:xlogo" for i in items.values()),
+          "xlogo is offered under the manager too")
     folder = os.path.join(home, "custom", "images", "tmp")
     for name in items:
         path = os.path.join(folder, name)
