@@ -80,6 +80,7 @@ Bytes Descriptor(uint8_t tag, const Bytes& body) {
 struct Track {
   uint32_t id = 0;
   bool video = false;
+  bool vp8 = false;
   uint32_t timeScale = 1000;
   MP4Duration fixedDuration = MP4_INVALID_DURATION;
   uint16_t width = 0;
@@ -171,6 +172,21 @@ Bytes SampleEntry(const Track& t) {
       Put8(entry, 0);
     Put16(entry, 0x0018);
     Put16(entry, 0xFFFF);
+    if (t.vp8) {
+      // Profile 0, level 0 (not given); 8 bits, 4:2:0 with the chroma
+      // sited as VP8 sites it (1), limited range; colours unspecified (2);
+      // no initialization data.
+      Bytes vpcc;
+      Put8(vpcc, 0);
+      Put8(vpcc, 0);
+      Put8(vpcc, (8 << 4) | (1 << 1) | 0);
+      Put8(vpcc, 2);
+      Put8(vpcc, 2);
+      Put8(vpcc, 2);
+      Put16(vpcc, 0);
+      PutBytes(entry, FullBox("vpcC", 1, 0, vpcc));
+      return Box("vp08", entry);
+    }
     Bytes avcc;
     Put8(avcc, 1);
     // The first SPS names the profile when the track was made without.
@@ -434,6 +450,23 @@ MP4TrackId MP4AddH264VideoTrack(MP4FileHandle file,
   return AddTrack(AsFile(file), std::move(t));
 }
 
+MP4TrackId MP4AddVP8VideoTrack(MP4FileHandle file,
+                               uint32_t timeScale,
+                               MP4Duration sampleDuration,
+                               uint16_t width,
+                               uint16_t height) {
+  if (!file || timeScale == 0)
+    return MP4_INVALID_TRACK_ID;
+  std::unique_ptr<Track> t(new Track());
+  t->video = true;
+  t->vp8 = true;
+  t->timeScale = timeScale;
+  t->fixedDuration = sampleDuration;
+  t->width = width;
+  t->height = height;
+  return AddTrack(AsFile(file), std::move(t));
+}
+
 void MP4SetVideoProfileLevel(MP4FileHandle, uint8_t) {
   // Only the initial object descriptor of old players reads it; not written.
 }
@@ -443,7 +476,7 @@ void MP4AddH264SequenceParameterSet(MP4FileHandle file,
                                     const uint8_t* pSequence,
                                     uint16_t sequenceLen) {
   Track* t = file ? AsFile(file)->track(trackId) : nullptr;
-  if (t && t->video)
+  if (t && t->video && !t->vp8)
     AddParameterSet(t->sps, pSequence, sequenceLen);
 }
 
@@ -452,7 +485,7 @@ void MP4AddH264PictureParameterSet(MP4FileHandle file,
                                    const uint8_t* pPict,
                                    uint16_t pictLen) {
   Track* t = file ? AsFile(file)->track(trackId) : nullptr;
-  if (t && t->video)
+  if (t && t->video && !t->vp8)
     AddParameterSet(t->pps, pPict, pictLen);
 }
 

@@ -9,6 +9,7 @@
 #include "recbox/h264bitreader.h"
 #include "recbox/h264sps.h"
 #include "recbox/h264utils.h"
+#include "recbox/vp8utils.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ TbMp4FileAAC::TbMp4FileAAC(const std::string& name,
       mp4(CurrentMp4Api()),
       mp4File(MP4_INVALID_FILE_HANDLE),
       videoTrack(MP4_INVALID_TRACK_ID),
+      trackCodec(vexo::nyx::codec_h264),
       audioTrack(MP4_INVALID_TRACK_ID),
       width(1920),
       height(1080),
@@ -215,6 +217,14 @@ int32_t TbMp4FileAAC::inAudioData(const uint8_t* data,
 }
 
 void TbMp4FileAAC::addVideoTrack() {
+  if (trackCodec == vexo::nyx::codec_vp8) {
+    videoTrack = mp4->AddVP8VideoTrack(mp4File, kMovieTimeScale,
+                                       MP4_INVALID_DURATION,
+                                       static_cast<uint16_t>(width),
+                                       static_cast<uint16_t>(height));
+    mp4->SetVideoProfileLevel(mp4File, kProfileLevel);
+    return;
+  }
   uint8_t profile = spsLength > 3 ? sps[1] : 0x42;
   uint8_t compat = spsLength > 3 ? sps[2] : 0xC0;
   uint8_t level = spsLength > 3 ? sps[3] : 0x1F;
@@ -239,6 +249,10 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
     RBLOG_T_F(LS_ERROR) << "not started, out -3 len=" << length;
     return -1;
   }
+  // Annex-B H.264 opens with a start code; a VP8 frame never does (a key
+  // frame's fourth byte is 0x9D, any other frame's first byte is odd).
+  if (h264::StartCodeLength(data, length) == 0)
+    return inVp8Data(data, length, stamp);
   const uint8_t* cursor = data;
   uint32_t remaining = length;
   uint8_t newSps[h264::kMaxParameterSet];
@@ -272,16 +286,21 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
     if (videoTrack == MP4_INVALID_TRACK_ID) {
       width = w;
       height = h;
+      trackCodec = vexo::nyx::codec_h264;
       RBLOG_T_F(LS_INFO) << "first KeyFrame, wh:" << width << "x" << height
                          << " len=" << length;
       addVideoTrack();
-    } else if (w != width || h != height) {
+    } else if (w != width || h != height ||
+               trackCodec != vexo::nyx::codec_h264) {
       width = w;
       height = h;
+      trackCodec = vexo::nyx::codec_h264;
       ReCreateMp4File();
     }
   }
-  if (videoTrack == MP4_INVALID_TRACK_ID) {
+  // Also the frames of another codec than the track's until a key frame.
+  if (videoTrack == MP4_INVALID_TRACK_ID ||
+      trackCodec != vexo::nyx::codec_h264) {
     RBLOG_T_F(LS_WARNING) << "invalid track id, out -2";
     return -1;
   }
@@ -297,21 +316,64 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
     RBLOG_T_F(LS_INFO) << "out -1";
     return 0;
   }
+  return writeVideoSample(sampleBuffer.data(),
+                          static_cast<uint32_t>(sampleBuffer.size()), length,
+                          keyFrame, stamp);
+}
+
+int32_t TbMp4FileAAC::inVp8Data(const uint8_t* data,
+                                uint32_t length,
+                                int64_t stamp) {
+  vp8::FrameInfo frame;
+  if (!vp8::ParseFrame(data, length, &frame)) {
+    RBLOG_T_F(LS_WARNING) << "neither H.264 nor VP8, out -5 len=" << length;
+    return -1;
+  }
+  if (frame.keyFrame) {
+    if (videoTrack == MP4_INVALID_TRACK_ID) {
+      width = frame.width;
+      height = frame.height;
+      trackCodec = vexo::nyx::codec_vp8;
+      RBLOG_T_F(LS_INFO) << "first KeyFrame, wh:" << width << "x" << height
+                         << " len=" << length << " vp8";
+      addVideoTrack();
+    } else if (frame.width != width || frame.height != height ||
+               trackCodec != vexo::nyx::codec_vp8) {
+      width = frame.width;
+      height = frame.height;
+      trackCodec = vexo::nyx::codec_vp8;
+      ReCreateMp4File();
+    }
+  }
+  if (videoTrack == MP4_INVALID_TRACK_ID ||
+      trackCodec != vexo::nyx::codec_vp8) {
+    RBLOG_T_F(LS_WARNING) << "invalid track id, out -2";
+    return -1;
+  }
+  // A VP8 sample is the frame as it came.
+  return writeVideoSample(data, length, length, frame.keyFrame, stamp);
+}
+
+int32_t TbMp4FileAAC::writeVideoSample(const uint8_t* sample,
+                                       uint32_t sampleLength,
+                                       uint32_t frameLength,
+                                       bool keyFrame,
+                                       int64_t stamp) {
   // Without audio there is nothing to keep in step with: correcting
   // against a silent clock would squeeze every picture.
   bool correct = mediaType != kMediaTypeVideo && audioClock.total > 0;
   uint32_t duration =
       NextVideoDuration(videoClock, audioClock, stamp, correct, this);
   RBLOG_V(vexo::logicLogSeverity)
-      << static_cast<const void*>(this) << ": " << RTC_FUNC << ": "
-      << "mp4 video: ts=" << stamp << " len=" << length
+      << static_cast<const void*>(this) << ": "
+      << "TbMp4FileAAC::inVideoData: "
+      << "mp4 video: ts=" << stamp << " len=" << frameLength
       << " duration=" << duration << " sum=" << videoClock.total
       << " rel=" << realAudioCount << " agc=" << silenceCount;
   rtc::CritScope scope(&lock);
-  mp4->WriteSample(mp4File, videoTrack, sampleBuffer.data(),
-                   static_cast<uint32_t>(sampleBuffer.size()),
+  mp4->WriteSample(mp4File, videoTrack, sample, sampleLength,
                    static_cast<MP4Duration>(duration) * 90, 0, keyFrame);
-  videoBytes += sampleBuffer.size();
+  videoBytes += sampleLength;
   return 0;
 }
 

@@ -35,6 +35,7 @@ struct Mp4Track {
   uint8_t audioType;
   std::vector<std::vector<uint8_t>> sps, pps;
   std::vector<uint8_t> esConfig;
+  bool vp8 = false;
 };
 
 class FakeMp4 {
@@ -134,7 +135,23 @@ class FakeMp4 {
                                                    file) - 1]);
       f.tracks_.push_back(Mp4Track{reinterpret_cast<uintptr_t>(file), id, true,
                                    timeScale, duration, w, h, profile, compat,
-                                   level, lsm1, 0, {}, {}, {}});
+                                   level, lsm1, 0, {}, {}, {}, false});
+    });
+    return id;
+  }
+  static MP4TrackId AddVp8(MP4FileHandle file, uint32_t timeScale,
+                           MP4Duration duration, uint16_t w, uint16_t h) {
+    MP4TrackId id = 0;
+    With([&](FakeMp4& f) {
+      f.calls_.push_back("AddVP8VideoTrack " + std::to_string(w) + "x" +
+                         std::to_string(h));
+      if (f.fail_tracks)
+        return;
+      id = static_cast<MP4TrackId>(++f.files_[reinterpret_cast<uintptr_t>(
+                                                   file) - 1]);
+      f.tracks_.push_back(Mp4Track{reinterpret_cast<uintptr_t>(file), id, true,
+                                   timeScale, duration, w, h, 0, 0, 0, 0, 0,
+                                   {}, {}, {}, true});
     });
     return id;
   }
@@ -180,7 +197,7 @@ class FakeMp4 {
                                                    file) - 1]);
       f.tracks_.push_back(Mp4Track{reinterpret_cast<uintptr_t>(file), id,
                                    false, timeScale, duration, 0, 0, 0, 0, 0,
-                                   0, type, {}, {}, {}});
+                                   0, type, {}, {}, {}, false});
     });
     return id;
   }
@@ -221,7 +238,7 @@ class FakeMp4 {
                                   AddSps,      AddPps,
                                   AddAudio,    SetAudioProfileLevel,
                                   SetES,       Write,
-                                  Close};
+                                  Close,       AddVp8};
 
   const Mp4Api* previous_;
   std::vector<std::string> calls_;
