@@ -251,8 +251,11 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
   }
   // Annex-B H.264 opens with a start code; a VP8 frame never does (a key
   // frame's fourth byte is 0x9D, any other frame's first byte is odd).
-  if (h264::StartCodeLength(data, length) == 0)
-    return inVp8Data(data, length, stamp);
+  // Anything else goes the H.264 way, which finds a start code further on.
+  vp8::FrameInfo vp8Frame;
+  if (h264::StartCodeLength(data, length) == 0 &&
+      vp8::ParseFrame(data, length, &vp8Frame))
+    return inVp8Data(data, length, vp8Frame, stamp);
   const uint8_t* cursor = data;
   uint32_t remaining = length;
   uint8_t newSps[h264::kMaxParameterSet];
@@ -323,12 +326,8 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
 
 int32_t TbMp4FileAAC::inVp8Data(const uint8_t* data,
                                 uint32_t length,
+                                const vp8::FrameInfo& frame,
                                 int64_t stamp) {
-  vp8::FrameInfo frame;
-  if (!vp8::ParseFrame(data, length, &frame)) {
-    RBLOG_T_F(LS_WARNING) << "neither H.264 nor VP8, out -5 len=" << length;
-    return -1;
-  }
   if (frame.keyFrame) {
     if (videoTrack == MP4_INVALID_TRACK_ID) {
       width = frame.width;

@@ -14,6 +14,7 @@
 #include "recbox/durationclock.h"
 #include "recbox/mediafilebase.h"
 #include "recbox/mp4api.h"
+#include "recbox/vp8utils.h"
 
 class TbMp4FileAAC : public MediaFileBase {
  public:
@@ -52,7 +53,11 @@ class TbMp4FileAAC : public MediaFileBase {
   bool fileOpen();
   // A track of |trackCodec| and the current size.
   void addVideoTrack();
-  int32_t inVp8Data(const uint8_t* data, uint32_t length, int64_t stamp);
+  // A frame that parsed as VP8.
+  int32_t inVp8Data(const uint8_t* data,
+                    uint32_t length,
+                    const vp8::FrameInfo& frame,
+                    int64_t stamp);
   // The tail of a video frame: its duration, then the sample.
   int32_t writeVideoSample(const uint8_t* sample,
                            uint32_t sampleLength,

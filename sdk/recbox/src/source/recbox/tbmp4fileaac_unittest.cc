@@ -259,7 +259,6 @@ TEST_F(TbMp4FileAACTest, Vp8FramesMakeAVp8TrackAndACodecChangeTheNextFile) {
   NameListener listener;
   writer.SetListener(&listener);
   writer.Start();
-  rtc::LogCapture capture(rtc::LS_VERBOSE);
   EXPECT_EQ(-1, Video(writer, Vp8Inter(), 90));
   EXPECT_TRUE(fake_.tracks().empty());
   const Bytes key = Vp8Key(352, 288);
@@ -272,9 +271,8 @@ TEST_F(TbMp4FileAACTest, Vp8FramesMakeAVp8TrackAndACodecChangeTheNextFile) {
   EXPECT_EQ(0, Video(writer, KeyFrame(320, 240), 200));
   EXPECT_EQ(-1, Video(writer, Vp8Inter(), 233));
   EXPECT_EQ(0, Video(writer, Vp8Key(176, 144), 266));
-  // Neither codec.
+  // Neither codec: the H.264 way refuses it, nothing is written.
   EXPECT_EQ(-1, Video(writer, Bytes{0x0F, 0x00, 0x00, 0x11}, 300));
-  EXPECT_TRUE(capture.Contains("neither H.264 nor VP8, out -5 len=4"));
   writer.Stop();
 
   EXPECT_EQ((std::vector<std::string>{Name("v.mp4"), Name("v_1.mp4"),
