@@ -376,6 +376,19 @@ MP4TrackId AddTrack(Mp4File* f, std::unique_ptr<Track> track) {
   return id;
 }
 
+std::unique_ptr<Track> VideoTrack(uint32_t timeScale,
+                                  MP4Duration sampleDuration,
+                                  uint16_t width,
+                                  uint16_t height) {
+  std::unique_ptr<Track> t(new Track());
+  t->video = true;
+  t->timeScale = timeScale;
+  t->fixedDuration = sampleDuration;
+  t->width = width;
+  t->height = height;
+  return t;
+}
+
 void AddParameterSet(std::vector<Bytes>& sets, const uint8_t* data,
                      uint16_t length) {
   if (!data || length == 0)
@@ -437,12 +450,8 @@ MP4TrackId MP4AddH264VideoTrack(MP4FileHandle file,
                                 uint8_t sampleLenFieldSizeMinusOne) {
   if (!file || timeScale == 0)
     return MP4_INVALID_TRACK_ID;
-  std::unique_ptr<Track> t(new Track());
-  t->video = true;
-  t->timeScale = timeScale;
-  t->fixedDuration = sampleDuration;
-  t->width = width;
-  t->height = height;
+  std::unique_ptr<Track> t =
+      VideoTrack(timeScale, sampleDuration, width, height);
   t->profile = AVCProfileIndication;
   t->compat = profile_compat;
   t->level = AVCLevelIndication;
@@ -457,13 +466,9 @@ MP4TrackId MP4AddVP8VideoTrack(MP4FileHandle file,
                                uint16_t height) {
   if (!file || timeScale == 0)
     return MP4_INVALID_TRACK_ID;
-  std::unique_ptr<Track> t(new Track());
-  t->video = true;
+  std::unique_ptr<Track> t =
+      VideoTrack(timeScale, sampleDuration, width, height);
   t->vp8 = true;
-  t->timeScale = timeScale;
-  t->fixedDuration = sampleDuration;
-  t->width = width;
-  t->height = height;
   return AddTrack(AsFile(file), std::move(t));
 }
 

@@ -262,8 +262,8 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
   bool Start(testing::RoomChild* child,
              const Party& party,
              const std::string& codec) {
-    const std::string base = ::testing::TempDir() + "recording_" +
-                             party.user + "_" + std::to_string(getpid());
+    const std::string base = ::testing::TempDir() + "recording_" + party.user +
+                             "_" + std::to_string(getpid());
     files_.push_back(base + ".wav");
     files_.push_back(base + ".err");
     files_.push_back(base + ".log");
@@ -362,11 +362,11 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
     EXPECT_NE(std::string::npos, streams.find("codec_name=aac")) << streams;
     EXPECT_EQ("16000", Field(streams, "sample_rate")) << streams;
     EXPECT_EQ("1", Field(streams, "channels")) << streams;
-    const double duration =
-        atof(testing::CommandOutput(
-                 "ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
-                 path + "'")
-                 .c_str());
+    const double duration = atof(
+        testing::CommandOutput(
+            "ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
+            path + "'")
+            .c_str());
     EXPECT_NEAR(ranMs / 1000.0, duration, 0.5);
 
     const std::string pcm = path + ".raw";
@@ -456,9 +456,10 @@ TEST_F(MeetingRecordingTest, ThreePartiesThroughTheServerRecordAVp8Camera) {
                            std::to_string(getpid()) + ".mp4";
   const long ran = Record(path, 4000);
   ExpectRecording(path, "vp8", ran);
-  EXPECT_EQ("", testing::CommandOutput(
-                    "ffmpeg -nostdin -v error -i '" + path +
-                    "' -fps_mode passthrough -enc_time_base -1 -f null - 2>&1"));
+  EXPECT_EQ("",
+            testing::CommandOutput(
+                "ffmpeg -nostdin -v error -i '" + path +
+                "' -fps_mode passthrough -enc_time_base -1 -f null - 2>&1"));
   const std::vector<std::string> pictures = Pictures(path);
   // Two a second of some 4 s; a picture may be caught while the pattern
   // moves and not be read, so a few may go unread, but most are A's.

@@ -17,6 +17,8 @@ const uint32_t kMovieTimeScale = 90000;
 const uint8_t kProfileLevel = 0x0F;
 // AudioSpecificConfig: AAC LC, 16000 Hz, one channel.
 const uint8_t kAudioConfig[2] = {0x14, 0x08};
+// The operation a video frame's lines name, whichever helper writes them.
+const char kInVideoData[] = "TbMp4FileAAC::inVideoData: ";
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -218,10 +220,9 @@ int32_t TbMp4FileAAC::inAudioData(const uint8_t* data,
 
 void TbMp4FileAAC::addVideoTrack() {
   if (trackCodec == vexo::nyx::codec_vp8) {
-    videoTrack = mp4->AddVP8VideoTrack(mp4File, kMovieTimeScale,
-                                       MP4_INVALID_DURATION,
-                                       static_cast<uint16_t>(width),
-                                       static_cast<uint16_t>(height));
+    videoTrack = mp4->AddVP8VideoTrack(
+        mp4File, kMovieTimeScale, MP4_INVALID_DURATION,
+        static_cast<uint16_t>(width), static_cast<uint16_t>(height));
     mp4->SetVideoProfileLevel(mp4File, kProfileLevel);
     return;
   }
@@ -275,8 +276,8 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
     memcpy(pps, newPps, newPpsLength);
     ppsLength = newPpsLength;
   }
+  int32_t w = 640, h = 480;
   if (keyFrame) {
-    int32_t w = 640, h = 480;
     if (spsLength > 0) {
       try {
         h264_parse_sps(sps, spsLength, &w, &h);
@@ -286,27 +287,9 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
     } else {
       RBLOG_T_F(LS_INFO) << "first KeyFrame, m_spsLen is zero";
     }
-    if (videoTrack == MP4_INVALID_TRACK_ID) {
-      width = w;
-      height = h;
-      trackCodec = vexo::nyx::codec_h264;
-      RBLOG_T_F(LS_INFO) << "first KeyFrame, wh:" << width << "x" << height
-                         << " len=" << length;
-      addVideoTrack();
-    } else if (w != width || h != height ||
-               trackCodec != vexo::nyx::codec_h264) {
-      width = w;
-      height = h;
-      trackCodec = vexo::nyx::codec_h264;
-      ReCreateMp4File();
-    }
   }
-  // Also the frames of another codec than the track's until a key frame.
-  if (videoTrack == MP4_INVALID_TRACK_ID ||
-      trackCodec != vexo::nyx::codec_h264) {
-    RBLOG_T_F(LS_WARNING) << "invalid track id, out -2";
+  if (!takeVideoTrack(keyFrame, w, h, vexo::nyx::codec_h264, length))
     return -1;
-  }
   if (keyFrame) {
     if (spsLength > 0)
       mp4->AddH264SequenceParameterSet(mp4File, videoTrack, sps, spsLength);
@@ -328,29 +311,40 @@ int32_t TbMp4FileAAC::inVp8Data(const uint8_t* data,
                                 uint32_t length,
                                 const vp8::FrameInfo& frame,
                                 int64_t stamp) {
-  if (frame.keyFrame) {
+  if (!takeVideoTrack(frame.keyFrame, frame.width, frame.height,
+                      vexo::nyx::codec_vp8, length))
+    return -1;
+  // A VP8 sample is the frame as it came.
+  return writeVideoSample(data, length, length, frame.keyFrame, stamp);
+}
+
+bool TbMp4FileAAC::takeVideoTrack(bool keyFrame,
+                                  int32_t w,
+                                  int32_t h,
+                                  vexo::nyx::VideoCodec codec,
+                                  uint32_t length) {
+  if (keyFrame) {
     if (videoTrack == MP4_INVALID_TRACK_ID) {
-      width = frame.width;
-      height = frame.height;
-      trackCodec = vexo::nyx::codec_vp8;
-      RBLOG_T_F(LS_INFO) << "first KeyFrame, wh:" << width << "x" << height
-                         << " len=" << length << " vp8";
+      width = w;
+      height = h;
+      trackCodec = codec;
+      RBLOG_T(LS_INFO) << kInVideoData << "first KeyFrame, wh:" << width << "x"
+                       << height << " len=" << length
+                       << (codec == vexo::nyx::codec_vp8 ? " vp8" : "");
       addVideoTrack();
-    } else if (frame.width != width || frame.height != height ||
-               trackCodec != vexo::nyx::codec_vp8) {
-      width = frame.width;
-      height = frame.height;
-      trackCodec = vexo::nyx::codec_vp8;
+    } else if (w != width || h != height || trackCodec != codec) {
+      width = w;
+      height = h;
+      trackCodec = codec;
       ReCreateMp4File();
     }
   }
-  if (videoTrack == MP4_INVALID_TRACK_ID ||
-      trackCodec != vexo::nyx::codec_vp8) {
-    RBLOG_T_F(LS_WARNING) << "invalid track id, out -2";
-    return -1;
+  // Also the frames of another codec than the track's until a key frame.
+  if (videoTrack == MP4_INVALID_TRACK_ID || trackCodec != codec) {
+    RBLOG_T(LS_WARNING) << kInVideoData << "invalid track id, out -2";
+    return false;
   }
-  // A VP8 sample is the frame as it came.
-  return writeVideoSample(data, length, length, frame.keyFrame, stamp);
+  return true;
 }
 
 int32_t TbMp4FileAAC::writeVideoSample(const uint8_t* sample,
@@ -364,8 +358,7 @@ int32_t TbMp4FileAAC::writeVideoSample(const uint8_t* sample,
   uint32_t duration =
       NextVideoDuration(videoClock, audioClock, stamp, correct, this);
   RBLOG_V(vexo::logicLogSeverity)
-      << static_cast<const void*>(this) << ": "
-      << "TbMp4FileAAC::inVideoData: "
+      << static_cast<const void*>(this) << ": " << kInVideoData
       << "mp4 video: ts=" << stamp << " len=" << frameLength
       << " duration=" << duration << " sum=" << videoClock.total
       << " rel=" << realAudioCount << " agc=" << silenceCount;

@@ -58,6 +58,14 @@ class TbMp4FileAAC : public MediaFileBase {
                     uint32_t length,
                     const vp8::FrameInfo& frame,
                     int64_t stamp);
+  // A key frame makes the track of its size and codec, or moves to the
+  // next file when either differs; false (logged) while the file has no
+  // track of |codec|.
+  bool takeVideoTrack(bool keyFrame,
+                      int32_t w,
+                      int32_t h,
+                      vexo::nyx::VideoCodec codec,
+                      uint32_t length);
   // The tail of a video frame: its duration, then the sample.
   int32_t writeVideoSample(const uint8_t* sample,
                            uint32_t sampleLength,

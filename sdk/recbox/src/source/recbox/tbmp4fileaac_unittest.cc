@@ -285,8 +285,8 @@ TEST_F(TbMp4FileAACTest, Vp8FramesMakeAVp8TrackAndACodecChangeTheNextFile) {
     bool vp8;
     int width;
     int height;
-  } expected[] = {{true, 352, 288}, {true, 176, 144}, {false, 320, 240},
-                  {true, 176, 144}};
+  } expected[] = {
+      {true, 352, 288}, {true, 176, 144}, {false, 320, 240}, {true, 176, 144}};
   for (size_t i = 0; i < tracks.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(expected[i].vp8, tracks[i].vp8);

@@ -18,12 +18,11 @@ inline std::string MakeVp8Ivf(const std::string& path,
                               int frames,
                               int keyEvery = 30) {
   std::ostringstream cmd;
-  cmd << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" << width
-      << "x" << height << ":rate=30 -frames:v " << frames
+  cmd << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" << width << "x"
+      << height << ":rate=30 -frames:v " << frames
       << " -pix_fmt yuv420p -c:v libvpx -deadline realtime -cpu-used 16"
       << " -threads 1 -lag-in-frames 0 -auto-alt-ref 0 -b:v 300k -g "
-      << keyEvery << " -keyint_min " << keyEvery << " -f ivf '" << path
-      << "'";
+      << keyEvery << " -keyint_min " << keyEvery << " -f ivf '" << path << "'";
   return RunCommand(cmd.str()) == 0 ? path : std::string();
 }
 
