@@ -13,11 +13,14 @@
 // default): it prints "joined 0"; on "publish" it publishes camera and
 // microphone and prints "published <camera> <microphone>"; once the
 // other's camera (NYX_RECORDING_OTHER's) is announced it subscribes and
-// prints "subscribed <result>"; on "record
-// <path>" it makes a file recorder of A's camera and all audio and prints
-// "recording <create> <video> <audio>"; on "stop" it stops the recorder
-// and prints "stopped <result> <milliseconds recorded>"; on "leave" it
-// leaves and prints "left".
+// prints "subscribed <result>"; on "record <path>" it makes a file
+// recorder of A's camera and all audio and prints "recording <create>
+// <video> <audio>" (on "realtime <path.kvf>" a local real-time recorder of
+// the same, which writes the MP4 beside the recording, on "livecast
+// <rtmp url>" a local livecast of the same, each printing "exporting
+// <create> <audio> <video>"); on "stop" it stops the recorder
+// (or the exporter) and prints "stopped <result> <milliseconds
+// recorded>"; on "leave" it leaves and prints "left".
 
 #include <signal.h>
 #include <stdio.h>
@@ -39,7 +42,9 @@
 #include "gtest/gtest.h"
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_engine_option.h"
+#include "nyx/nyx_common.h"
 #include "nyx/nyx_room.h"
+#include "nyx/nyx_stream_exporter.h"
 #include "nyx/nyx_usermanager.h"
 #include "nyx/nyx_video.h"
 #include "nyx_os/testing/outside_tool.h"
@@ -52,6 +57,7 @@
 #include "src/room/testing/room_test_server.h"
 #include "src/meeting/testing/meeting_run_test.h"
 #include "src/room/testing/two_process_room.h"
+#include "webrtc/base/testing/rtmp_servers.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 
 namespace rtcimp {
@@ -180,6 +186,7 @@ int Peer(testing::ChildSide& side) {
     }
   };
   std::string recorderId;
+  std::string exporterId;
   std::chrono::steady_clock::time_point started;
   std::string command;
   while (side.NextCommand(&command, ChildLimitMs(120000), each) &&
@@ -210,13 +217,39 @@ int Peer(testing::ChildSide& side) {
       side.Say("recording " + std::to_string(made) + " " +
                std::to_string(selectedVideo) + " " +
                std::to_string(selectedAudio));
+    } else if (command.compare(0, 9, "realtime ") == 0 ||
+               command.compare(0, 9, "livecast ") == 0) {
+      vexo::nyx::IMStreamExporter* exporter =
+          vexo::nyx::IMStreamExporter::getExporter(room);
+      const vexo::nyx::IMStreamExporter::ViewInfo view(kWidth, kHeight,
+                                                      1000000);
+      exporterId.clear();
+      const int made =
+          command[0] == 'r'
+              ? exporter->createLocalRealtimeRecorder(exporterId,
+                                                      command.substr(9), view)
+              : exporter->createLocalLivecast(exporterId, command.substr(9),
+                                              view);
+      started = std::chrono::steady_clock::now();
+      const int selectedAudio =
+          exporter->selectAudio4Exporter(exporterId, vexo::NYX_userId_allUser);
+      const int selectedVideo = exporter->selectSingleVideo4Exporter(
+          exporterId, events.remoteCamera());
+      side.Say("exporting " + std::to_string(made) + " " +
+               std::to_string(selectedAudio) + " " +
+               std::to_string(selectedVideo));
     } else if (command == "stop" && session) {
       // ... to the stop, which lets go of the media first and then closes
       // the file, again as long as the machine takes for it.
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - started)
                           .count();
-      const int stopped = session->stopRecorder(recorderId);
+      const int stopped =
+          exporterId.empty()
+              ? session->stopRecorder(recorderId)
+              : vexo::nyx::IMStreamExporter::getExporter(room)->stopExporter(
+                    exporterId);
+      exporterId.clear();
       side.Say("stopped " + std::to_string(stopped) + " " + std::to_string(ms));
     }
   }
@@ -328,14 +361,19 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
     }
     ASSERT_GT(heard, 1000) << "B never heard A's tone";
   }
-  // B records A's camera and all audio into |path| for |ms|; the time the
-  // recorder says it ran.
-  long Record(const std::string& path, int ms) {
+  // B records A's camera and all audio into |path| for |ms| (|how|
+  // "record": a file recorder; "realtime": a local real-time recorder,
+  // |path| its recording; "livecast": a local livecast to the URL |path|);
+  // the time the recorder says it ran.
+  long Record(const std::string& path,
+              int ms,
+              const std::string& how = "record") {
     files_.push_back(path);
     std::string line;
-    EXPECT_TRUE(b_.Write("record " + path));
-    EXPECT_TRUE(b_.Expect("recording ", &line, ChildLimitMs(10000)));
-    EXPECT_EQ("recording 0 0 0", line);
+    const char* said = how == "record" ? "recording " : "exporting ";
+    EXPECT_TRUE(b_.Write(how + " " + path));
+    EXPECT_TRUE(b_.Expect(said, &line, ChildLimitMs(10000)));
+    EXPECT_EQ(said + std::string("0 0 0"), line);
     rtcbase::testing::PumpMainThreadUntil([] { return false; }, ms);
     EXPECT_TRUE(b_.Write("stop"));
     EXPECT_TRUE(b_.Expect("stopped ", &line, ChildLimitMs(10000)));
@@ -470,6 +508,53 @@ TEST_F(MeetingRecordingTest, ThreePartiesThroughTheServerRecordAVp8Camera) {
   EXPECT_GE(ofA * 2, static_cast<int>(pictures.size())) << pictures.size();
   EXPECT_EQ(0, testing::FramesOfPattern(pictures, kB.pattern));
   EXPECT_EQ(0, testing::FramesOfPattern(pictures, kC.pattern));
+
+  // A local real-time recorder of the same meeting: its MP4 carries H.264
+  // (the VP8 camera encoded again) with A's pattern.
+  const std::string kvf = ::testing::TempDir() + "recording_rt_" +
+                          std::to_string(getpid()) + ".kvf";
+  const std::string mp4 = kvf.substr(0, kvf.size() - 4) + ".mp4";
+  files_.push_back(mp4);
+  const long realtimeRan = Record(kvf, 4000, "realtime");
+  const std::string codecs = testing::CommandOutput(
+      "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + mp4 +
+      "' 2>&1");
+  EXPECT_NE(std::string::npos, codecs.find("h264")) << codecs;
+  EXPECT_NE(std::string::npos, codecs.find("aac")) << codecs;
+  const std::vector<std::string> again = Pictures(mp4);
+  ASSERT_GE(again.size(), 4u) << realtimeRan;
+  const int againOfA = testing::FramesOfPattern(again, kA.pattern);
+  RecordProperty("realtime_pictures", static_cast<int>(again.size()));
+  RecordProperty("realtime_pictures_of_a", againOfA);
+  EXPECT_GE(againOfA * 2, static_cast<int>(again.size())) << again.size();
+  EXPECT_EQ(0, testing::FramesOfPattern(again, kB.pattern));
+
+  // A local livecast of it to nginx: the server's recording is H.264 with
+  // A's pattern too.
+  char folder[] = "/tmp/recording_nginx_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(folder));
+  rtc::NginxRtmp nginx(folder);
+  ASSERT_TRUE(nginx.ready()) << "nginx with the RTMP module";
+  Record(nginx.url("cast"), 4000, "livecast");
+  const std::string flv = nginx.Recording("cast", ChildLimitMs(10000));
+  nginx.Stop();
+  ASSERT_FALSE(flv.empty());
+  const std::string pushed = testing::CommandOutput(
+      "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + flv +
+      "' 2>&1");
+  EXPECT_NE(std::string::npos, pushed.find("h264")) << pushed;
+  EXPECT_NE(std::string::npos, pushed.find("aac")) << pushed;
+  const std::vector<std::string> cast = Pictures(flv);
+  const int castOfA = testing::FramesOfPattern(cast, kA.pattern);
+  RecordProperty("livecast_pictures", static_cast<int>(cast.size()));
+  RecordProperty("livecast_pictures_of_a", castOfA);
+  EXPECT_GE(cast.size(), 4u);
+  EXPECT_GE(castOfA * 2, static_cast<int>(cast.size())) << cast.size();
+  EXPECT_EQ(0, testing::FramesOfPattern(cast, kB.pattern));
+  for (const char* left : {"nginx.conf", "nginx.pid", "error.log"})
+    files_.push_back(std::string(folder) + "/" + left);
+  files_.push_back(flv);
+  folders_.push_back(folder);
 }
 
 }  // namespace
