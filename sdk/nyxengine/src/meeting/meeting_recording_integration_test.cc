@@ -443,6 +443,25 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
     folders_.push_back(folder);
     return paths;
   }
+  // The codecs of |path|'s streams, one a line.
+  static std::string Codecs(const std::string& path) {
+    return testing::CommandOutput(
+        "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+        path + "' 2>&1");
+  }
+  // Two pictures a second of some 4 s, most of them A's pattern (a
+  // picture caught while the pattern moves may go unread), none B's or
+  // C's; the counts go into the test's properties under |what|.
+  void ExpectPicturesOfA(const std::string& path, const std::string& what) {
+    const std::vector<std::string> pictures = Pictures(path);
+    const int ofA = testing::FramesOfPattern(pictures, kA.pattern);
+    RecordProperty(what + "pictures", static_cast<int>(pictures.size()));
+    RecordProperty(what + "pictures_of_a", ofA);
+    EXPECT_GE(pictures.size(), 6u) << path;
+    EXPECT_GE(ofA * 2, static_cast<int>(pictures.size())) << path;
+    EXPECT_EQ(0, testing::FramesOfPattern(pictures, kB.pattern)) << path;
+    EXPECT_EQ(0, testing::FramesOfPattern(pictures, kC.pattern)) << path;
+  }
   void TearDown() override {
     testing::MeetingRunTest::TearDown();
     for (const std::string& folder : folders_)
@@ -475,13 +494,16 @@ TEST_F(MeetingRecordingTest, BRecordsACameraAndAllAudioIntoAnMp4) {
 
 // The media server's meeting of three with the engine's default codec:
 // A's VP8 camera goes into B's MP4 as it came (a vp08 track), and the
-// recording's pictures show A's pattern, not B's or C's.
+// recording's pictures show A's pattern, not B's or C's; so do those of a
+// local real-time recorder's MP4 and of a local livecast's push, which
+// carry the camera encoded again as H.264.
 TEST_F(MeetingRecordingTest, ThreePartiesThroughTheServerRecordAVp8Camera) {
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe") &&
                        nyx_os::test_tools::OnPath("ffmpeg") &&
-                       nyx_os::test_tools::OnPath("zbarimg"),
-                   "ffmpeg (ffprobe), zbarimg");
+                       nyx_os::test_tools::OnPath("zbarimg") &&
+                       nyx_os::test_tools::OnPath("nginx"),
+                   "ffmpeg (ffprobe), zbarimg, nginx");
   ASSERT_NO_FATAL_FAILURE(StartMediaServerRoom());
   ASSERT_NO_FATAL_FAILURE(Join(&a_, kA, ""));
   ASSERT_NO_FATAL_FAILURE(Join(&b_, kB, ""));
@@ -498,16 +520,7 @@ TEST_F(MeetingRecordingTest, ThreePartiesThroughTheServerRecordAVp8Camera) {
             testing::CommandOutput(
                 "ffmpeg -nostdin -v error -i '" + path +
                 "' -fps_mode passthrough -enc_time_base -1 -f null - 2>&1"));
-  const std::vector<std::string> pictures = Pictures(path);
-  // Two a second of some 4 s; a picture may be caught while the pattern
-  // moves and not be read, so a few may go unread, but most are A's.
-  ASSERT_GE(pictures.size(), 6u);
-  const int ofA = testing::FramesOfPattern(pictures, kA.pattern);
-  RecordProperty("pictures", static_cast<int>(pictures.size()));
-  RecordProperty("pictures_of_a", ofA);
-  EXPECT_GE(ofA * 2, static_cast<int>(pictures.size())) << pictures.size();
-  EXPECT_EQ(0, testing::FramesOfPattern(pictures, kB.pattern));
-  EXPECT_EQ(0, testing::FramesOfPattern(pictures, kC.pattern));
+  ExpectPicturesOfA(path, "");
 
   // A local real-time recorder of the same meeting: its MP4 carries H.264
   // (the VP8 camera encoded again) with A's pattern.
@@ -515,19 +528,11 @@ TEST_F(MeetingRecordingTest, ThreePartiesThroughTheServerRecordAVp8Camera) {
                           std::to_string(getpid()) + ".kvf";
   const std::string mp4 = kvf.substr(0, kvf.size() - 4) + ".mp4";
   files_.push_back(mp4);
-  const long realtimeRan = Record(kvf, 4000, "realtime");
-  const std::string codecs = testing::CommandOutput(
-      "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + mp4 +
-      "' 2>&1");
+  Record(kvf, 4000, "realtime");
+  const std::string codecs = Codecs(mp4);
   EXPECT_NE(std::string::npos, codecs.find("h264")) << codecs;
   EXPECT_NE(std::string::npos, codecs.find("aac")) << codecs;
-  const std::vector<std::string> again = Pictures(mp4);
-  ASSERT_GE(again.size(), 4u) << realtimeRan;
-  const int againOfA = testing::FramesOfPattern(again, kA.pattern);
-  RecordProperty("realtime_pictures", static_cast<int>(again.size()));
-  RecordProperty("realtime_pictures_of_a", againOfA);
-  EXPECT_GE(againOfA * 2, static_cast<int>(again.size())) << again.size();
-  EXPECT_EQ(0, testing::FramesOfPattern(again, kB.pattern));
+  ExpectPicturesOfA(mp4, "realtime_");
 
   // A local livecast of it to nginx: the server's recording is H.264 with
   // A's pattern too.
@@ -539,18 +544,10 @@ TEST_F(MeetingRecordingTest, ThreePartiesThroughTheServerRecordAVp8Camera) {
   const std::string flv = nginx.Recording("cast", ChildLimitMs(10000));
   nginx.Stop();
   ASSERT_FALSE(flv.empty());
-  const std::string pushed = testing::CommandOutput(
-      "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + flv +
-      "' 2>&1");
+  const std::string pushed = Codecs(flv);
   EXPECT_NE(std::string::npos, pushed.find("h264")) << pushed;
   EXPECT_NE(std::string::npos, pushed.find("aac")) << pushed;
-  const std::vector<std::string> cast = Pictures(flv);
-  const int castOfA = testing::FramesOfPattern(cast, kA.pattern);
-  RecordProperty("livecast_pictures", static_cast<int>(cast.size()));
-  RecordProperty("livecast_pictures_of_a", castOfA);
-  EXPECT_GE(cast.size(), 4u);
-  EXPECT_GE(castOfA * 2, static_cast<int>(cast.size())) << cast.size();
-  EXPECT_EQ(0, testing::FramesOfPattern(cast, kB.pattern));
+  ExpectPicturesOfA(flv, "livecast_");
   for (const char* left : {"nginx.conf", "nginx.pid", "error.log"})
     files_.push_back(std::string(folder) + "/" + left);
   files_.push_back(flv);
