@@ -4,7 +4,8 @@
 // before decoding, and the selected audio as 16-bit PCM at 16 kHz mono,
 // either single media mixed by a mixer of the recorder's own, all audio
 // through the session's mixer, or all remote audio. MediaRecorderFile
-// writes them through a recbox MediaFile; MediaRecorderStreamOut hands
+// writes them through a recbox MediaFile (an MP4 holds H.264 or VP8; other
+// codecs are refused and told); MediaRecorderStreamOut hands
 // them to an application sink. The owner stops a recorder before its last
 // release, so that no media thread calls into a recorder being destroyed.
 //
