@@ -80,6 +80,7 @@ Bytes Descriptor(uint8_t tag, const Bytes& body) {
 struct Track {
   uint32_t id = 0;
   bool video = false;
+  bool vp8 = false;
   uint32_t timeScale = 1000;
   MP4Duration fixedDuration = MP4_INVALID_DURATION;
   uint16_t width = 0;
@@ -171,6 +172,21 @@ Bytes SampleEntry(const Track& t) {
       Put8(entry, 0);
     Put16(entry, 0x0018);
     Put16(entry, 0xFFFF);
+    if (t.vp8) {
+      // Profile 0, level 0 (not given); 8 bits, 4:2:0 with the chroma
+      // sited as VP8 sites it (1), limited range; colours unspecified (2);
+      // no initialization data.
+      Bytes vpcc;
+      Put8(vpcc, 0);
+      Put8(vpcc, 0);
+      Put8(vpcc, (8 << 4) | (1 << 1) | 0);
+      Put8(vpcc, 2);
+      Put8(vpcc, 2);
+      Put8(vpcc, 2);
+      Put16(vpcc, 0);
+      PutBytes(entry, FullBox("vpcC", 1, 0, vpcc));
+      return Box("vp08", entry);
+    }
     Bytes avcc;
     Put8(avcc, 1);
     // The first SPS names the profile when the track was made without.
@@ -360,6 +376,19 @@ MP4TrackId AddTrack(Mp4File* f, std::unique_ptr<Track> track) {
   return id;
 }
 
+std::unique_ptr<Track> VideoTrack(uint32_t timeScale,
+                                  MP4Duration sampleDuration,
+                                  uint16_t width,
+                                  uint16_t height) {
+  std::unique_ptr<Track> t(new Track());
+  t->video = true;
+  t->timeScale = timeScale;
+  t->fixedDuration = sampleDuration;
+  t->width = width;
+  t->height = height;
+  return t;
+}
+
 void AddParameterSet(std::vector<Bytes>& sets, const uint8_t* data,
                      uint16_t length) {
   if (!data || length == 0)
@@ -421,16 +450,25 @@ MP4TrackId MP4AddH264VideoTrack(MP4FileHandle file,
                                 uint8_t sampleLenFieldSizeMinusOne) {
   if (!file || timeScale == 0)
     return MP4_INVALID_TRACK_ID;
-  std::unique_ptr<Track> t(new Track());
-  t->video = true;
-  t->timeScale = timeScale;
-  t->fixedDuration = sampleDuration;
-  t->width = width;
-  t->height = height;
+  std::unique_ptr<Track> t =
+      VideoTrack(timeScale, sampleDuration, width, height);
   t->profile = AVCProfileIndication;
   t->compat = profile_compat;
   t->level = AVCLevelIndication;
   t->lengthSizeMinusOne = sampleLenFieldSizeMinusOne;
+  return AddTrack(AsFile(file), std::move(t));
+}
+
+MP4TrackId MP4AddVP8VideoTrack(MP4FileHandle file,
+                               uint32_t timeScale,
+                               MP4Duration sampleDuration,
+                               uint16_t width,
+                               uint16_t height) {
+  if (!file || timeScale == 0)
+    return MP4_INVALID_TRACK_ID;
+  std::unique_ptr<Track> t =
+      VideoTrack(timeScale, sampleDuration, width, height);
+  t->vp8 = true;
   return AddTrack(AsFile(file), std::move(t));
 }
 
@@ -443,7 +481,7 @@ void MP4AddH264SequenceParameterSet(MP4FileHandle file,
                                     const uint8_t* pSequence,
                                     uint16_t sequenceLen) {
   Track* t = file ? AsFile(file)->track(trackId) : nullptr;
-  if (t && t->video)
+  if (t && t->video && !t->vp8)
     AddParameterSet(t->sps, pSequence, sequenceLen);
 }
 
@@ -452,7 +490,7 @@ void MP4AddH264PictureParameterSet(MP4FileHandle file,
                                    const uint8_t* pPict,
                                    uint16_t pictLen) {
   Track* t = file ? AsFile(file)->track(trackId) : nullptr;
-  if (t && t->video)
+  if (t && t->video && !t->vp8)
     AddParameterSet(t->pps, pPict, pictLen);
 }
 

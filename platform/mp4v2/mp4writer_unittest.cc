@@ -173,4 +173,49 @@ TEST_F(Mp4WriterTest, EmptyFileStillChainsItsBoxes) {
   EXPECT_EQ(16u, boxes[1].size);
 }
 
+// Where |type| first stands in |bytes| as a box type; 0 when nowhere.
+size_t TypeAt(const Bytes& bytes, const std::string& type) {
+  for (size_t at = 4; at + 4 <= bytes.size(); ++at) {
+    if (Type(bytes, at) == type)
+      return at - 4;
+  }
+  return 0;
+}
+
+// A VP8 track is a "vp08" visual sample entry of its size whose one child
+// is a version 1 "vpcC" of 8-bit pictures: what players look for; no
+// "avcC", and H.264 parameter sets given to it are not kept.
+TEST_F(Mp4WriterTest, Vp8TrackIsAVp08EntryWithItsConfiguration) {
+  MP4FileHandle file = MP4Create(path_.c_str());
+  ASSERT_NE(MP4_INVALID_FILE_HANDLE, file);
+  ASSERT_TRUE(MP4SetTimeScale(file, 90000));
+  const MP4TrackId video =
+      MP4AddVP8VideoTrack(file, 90000, MP4_INVALID_DURATION, 352, 288);
+  ASSERT_NE(MP4_INVALID_TRACK_ID, video);
+  const uint8_t sps[] = {0x67, 0x42, 0xC0, 0x1F};
+  MP4AddH264SequenceParameterSet(file, video, sps, sizeof(sps));
+  const Bytes frame(300, 0x5A);
+  ASSERT_TRUE(MP4WriteSample(file, video, frame.data(), 300, 3000, 0, true));
+  MP4Close(file);
+
+  const Bytes bytes = ReadFile();
+  ASSERT_EQ(3u, TopBoxes(bytes).size());
+  EXPECT_EQ(0u, TypeAt(bytes, "avcC"));
+  const size_t entry = TypeAt(bytes, "vp08");
+  ASSERT_NE(0u, entry);
+  // 8 header, 6 reserved, 2 data reference index, 16 predefined, then the
+  // size.
+  EXPECT_EQ(352u, Get32(bytes, entry + 32) >> 16);
+  EXPECT_EQ(288u, Get32(bytes, entry + 32) & 0xFFFF);
+  // The visual sample entry is 86 bytes; the configuration box follows.
+  const size_t config = entry + 86;
+  ASSERT_EQ("vpcC", Type(bytes, config + 4));
+  EXPECT_EQ(Get32(bytes, entry), 86 + Get32(bytes, config));
+  EXPECT_EQ(20u, Get32(bytes, config));
+  EXPECT_EQ(1u, bytes[config + 8]);        // version
+  EXPECT_EQ(8u, bytes[config + 14] >> 4);  // bit depth
+  // No initialization data.
+  EXPECT_EQ(0, bytes[config + 18] | bytes[config + 19]);
+}
+
 }  // namespace

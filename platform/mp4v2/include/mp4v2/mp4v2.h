@@ -30,6 +30,13 @@ MP4TrackId MP4AddH264VideoTrack(MP4FileHandle file,
                                 uint8_t profile_compat,
                                 uint8_t AVCLevelIndication,
                                 uint8_t sampleLenFieldSizeMinusOne);
+// Not an mp4v2 call: a VP8 track, written as a "vp08" sample entry with its
+// "vpcC" configuration (8-bit 4:2:0); each sample is one whole VP8 frame.
+MP4TrackId MP4AddVP8VideoTrack(MP4FileHandle file,
+                               uint32_t timeScale,
+                               MP4Duration sampleDuration,
+                               uint16_t width,
+                               uint16_t height);
 void MP4SetVideoProfileLevel(MP4FileHandle file, uint8_t value);
 // Keeps one copy of each distinct set.
 void MP4AddH264SequenceParameterSet(MP4FileHandle file,

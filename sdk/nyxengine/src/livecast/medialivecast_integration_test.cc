@@ -43,6 +43,15 @@ using testing::kCastWidth;
 
 constexpr int kFps = 15;
 constexpr int kChunkSamples = 1024;
+// The media the push test feeds, and how far from it the recording's span
+// and the feeder's end may be. Measured in three runs (with some forty
+// other jobs running): the feeder ended 9.985 to 9.988 s after its start
+// (its last chunk is due at 9.985 s), the recording spanned 9.949 to
+// 9.956 s (its last frame is due at 9.933 s): 0.2 s is four times the
+// span's widest miss of 10 s, and more than sixty times the feeder's.
+constexpr double kFedSeconds = 10.0;
+constexpr double kFeederLateS = 0.2;
+constexpr double kSpanS = 0.2;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -203,6 +212,7 @@ TEST_F(MediaLivecastIntegrationTest, TenSecondsOfPatternAndToneReachNginx) {
   usleep(300000);
 
   Start();
+  // kFedSeconds in all.
   feeder_.Feed(3.0);
   // A player pulls the live stream for a while.
   const std::string pulled = dir_ + "/pulled.flv";
@@ -246,10 +256,14 @@ TEST_F(MediaLivecastIntegrationTest, TenSecondsOfPatternAndToneReachNginx) {
   const double duration =
       std::max(last["video"], last["audio"]) -
       std::min(first["video"], first["audio"]);
-  // Everything is stamped with the wall clock of the push: the recording
-  // spans the time it was fed, which is the 10 s of media unless the
-  // feeder ended late.
-  EXPECT_NEAR(fedFor, duration, 0.5);
+  // Everything is stamped with the wall clock of the push, and the feeder
+  // hands each chunk and frame over once its time has come on its clock:
+  // the recording spans the 10 s of media fed. A feeder that ended late
+  // would stretch it, so the feeder's own lateness is bounded too.
+  RecordProperty("fed_s", std::to_string(fedFor));
+  RecordProperty("span_s", std::to_string(duration));
+  EXPECT_LT(fedFor, kFedSeconds + kFeederLateS) << "the feeder fell behind";
+  EXPECT_NEAR(kFedSeconds, duration, kSpanS) << "fed for " << fedFor << " s";
 
   // The tone comes back out of the AAC.
   const std::string raw = dir_ + "/sound.raw";

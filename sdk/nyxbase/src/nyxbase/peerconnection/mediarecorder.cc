@@ -12,6 +12,7 @@ namespace rtcimp {
 
 namespace {
 
+constexpr int kNotImplemented = 1004;
 constexpr int kInvalidArgument = 1008;
 constexpr int kNotFound = 1011;
 constexpr int kWrongState = 1015;
@@ -366,6 +367,16 @@ void MediaRecorderFile::CloseFile() {
   mediaFile_ = nullptr;
 }
 
+int32_t MediaRecorderFile::format() {
+  MediaScope hold(mediaLock());
+  return format_;
+}
+
+vexo::nyx::VideoCodec MediaRecorderFile::videoCodec() {
+  MediaScope hold(mediaLock());
+  return videoCodec_;
+}
+
 bool MediaRecorderFile::hasMediaFile() {
   MediaScope hold(mediaLock());
   return mediaFile_ != nullptr;
@@ -380,53 +391,64 @@ int MediaRecorderFile::StopRecorder() {
   MediaRecorder::StopRecorder();
   MediaScope hold(mediaLock());
   stopped_ = true;
+  statusObserver_ = nullptr;
   CloseFile();
   return 0;
+}
+
+void MediaRecorderFile::SetStatusObserver(RecorderStatusObserver* observer) {
+  MediaScope hold(mediaLock());
+  statusObserver_ = stopped_ ? nullptr : observer;
 }
 
 void MediaRecorderFile::EncodedFrameCallback(
     const webrtc::EncodedFrame& frame) {
   if (filePath_.empty())
     return;
+  MediaScope hold(mediaLock());
+  if (stopped_)
+    return;
   int32_t format = format_;
   vexo::nyx::VideoCodec codec = videoCodec_;
   bool writable = true;
   switch (frame.codec_type_) {
     case webrtc::kVideoCodecVP8:
-      format = 1;
+      // An MP4 holds VP8 too, as a "vp08" track: the file goes on, and its
+      // writer moves to the next file when the codec of the key frames
+      // changes.
+      format = format_ == kMediaFormatMp4Pcm ? kMediaFormatMp4Pcm : 1;
       codec = vexo::nyx::codec_vp8;
       break;
-    case webrtc::kVideoCodecVP9:
-      format = 1;
-      codec = vexo::nyx::codec_vp9;
-      break;
     case webrtc::kVideoCodecH264:
-      format = 2;
+      format = kMediaFormatMp4Pcm;
       codec = vexo::nyx::codec_h264;
       break;
     default:
-      // H.265, raw frames and the rest: no writer here holds them.
+      // VP9, H.265, raw frames and the rest: no writer here holds them.
       writable = false;
       break;
   }
-  MediaScope hold(mediaLock());
-  if (stopped_)
-    return;
   if (!writable) {
     if (refusedCodecType_ != frame.codec_type_) {
       RTLOG_THIS(LS_WARNING) << "recorderId = " << recorderId()
                              << ": frames of codec type " << frame.codec_type_
                              << " are not recorded";
       refusedCodecType_ = frame.codec_type_;
+      if (statusObserver_) {
+        statusObserver_->OnRecorderStatus(
+            recorderId(), kNotImplemented,
+            "frames of codec type " + std::to_string(frame.codec_type_) +
+                " are not recorded");
+      }
     }
     return;
   }
   refusedCodecType_ = -1;
+  videoCodec_ = codec;
   if (format != format_) {
     RTLOG_THIS(LS_INFO) << "recorderId = " << recorderId() << ": format "
                         << format_ << " -> " << format;
     format_ = format;
-    videoCodec_ = codec;
     // The file so far is closed whole; coming back opens the next name.
     CloseFile();
     OpenFile();

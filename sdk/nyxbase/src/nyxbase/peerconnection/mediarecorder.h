@@ -4,7 +4,8 @@
 // before decoding, and the selected audio as 16-bit PCM at 16 kHz mono,
 // either single media mixed by a mixer of the recorder's own, all audio
 // through the session's mixer, or all remote audio. MediaRecorderFile
-// writes them through a recbox MediaFile; MediaRecorderStreamOut hands
+// writes them through a recbox MediaFile (an MP4 holds H.264 or VP8; other
+// codecs are refused and told); MediaRecorderStreamOut hands
 // them to an application sink. The owner stops a recorder before its last
 // release, so that no media thread calls into a recorder being destroyed.
 //
@@ -108,6 +109,21 @@ class MediaRecorder : public webrtc::EncodedFrameObserver,
   const bool continueDecode_;
 };
 
+// Hears what a recorder cannot record: |status| 1004 (not implemented)
+// for frames of a codec no file of the recorder holds, told once until the
+// codec changes, and |what| in words. Called on the thread that brought
+// the media, under the recorder's media lock: it must not call back into
+// the recorder.
+class RecorderStatusObserver {
+ public:
+  virtual void OnRecorderStatus(const std::string& recorderId,
+                                int status,
+                                const std::string& what) = 0;
+
+ protected:
+  virtual ~RecorderStatusObserver() {}
+};
+
 // recbox's sink maker, replaceable by tests.
 struct MediaFileMaker {
   MediaFile* (*create)(const char* name,
@@ -138,9 +154,13 @@ class MediaRecorderFile : public MediaRecorder {
                   const char* data,
                   unsigned length) override;
 
-  int32_t format() const { return format_; }
-  vexo::nyx::VideoCodec videoCodec() const { return videoCodec_; }
+  // The kind of file and the codec of the frames last written.
+  int32_t format();
+  vexo::nyx::VideoCodec videoCodec();
   bool hasMediaFile();
+  // |observer| (not owned, null for none) is told from now on; the
+  // recorder stops telling at StopRecorder.
+  void SetStatusObserver(RecorderStatusObserver* observer);
 
  protected:
   ~MediaRecorderFile() override;
@@ -161,6 +181,7 @@ class MediaRecorderFile : public MediaRecorder {
   // A codec the open file cannot hold is told once until the codec
   // changes.
   int32_t refusedCodecType_ = -1;
+  RecorderStatusObserver* statusObserver_ = nullptr;
 };
 
 class MediaRecorderStreamOut : public MediaRecorder {

@@ -323,58 +323,94 @@ TEST_F(MediaRecorderTest, StreamOutStamps) {
   EXPECT_EQ(1u, out.audios.size());
 }
 
-TEST_F(MediaRecorderTest, CodecSwitchKeepsBothFiles) {
+// An MP4 holds VP8 as well as H.264: a camera that sends VP8, or switches
+// between the two, goes on in the one media file with its audio (its
+// writer moves to the next numbered file at a key frame of the other
+// codec); nothing is dropped.
+TEST_F(MediaRecorderTest, Vp8AndH264GoOnInTheOneMp4) {
   auto recorder = MakeFile("/tmp/meeting.mp4");
   const char pcm[320] = {};
-  recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecH264, true));
-  recorder->onAudioData("", 0, pcm, sizeof(pcm));
-  recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecH264));
-  // VP8 has no writer: the MP4 is closed and nothing is written meanwhile.
-  recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecVP8, true));
-  EXPECT_FALSE(recorder->hasMediaFile());
-  EXPECT_EQ(1, recorder->format());
-  recorder->onAudioData("", 0, pcm, sizeof(pcm));
-  recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecVP8));
-  recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecH264, true));
-  recorder->onAudioData("", 0, pcm, sizeof(pcm));
-  recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecH264));
+  const struct {
+    webrtc::VideoCodecType codec;
+    bool key;
+  } frames[] = {{webrtc::kVideoCodecVP8, true},
+                {webrtc::kVideoCodecVP8, false},
+                {webrtc::kVideoCodecH264, true},
+                {webrtc::kVideoCodecH264, false},
+                {webrtc::kVideoCodecVP8, true}};
+  rtc::LogCapture log(rtc::LS_INFO);
+  for (const auto& f : frames) {
+    recorder->EncodedFrameCallback(Encoded(f.codec, f.key));
+    recorder->onAudioData("", 0, pcm, sizeof(pcm));
+    EXPECT_EQ(kMediaFormatMp4Pcm, recorder->format());
+  }
+  EXPECT_EQ(vexo::nyx::codec_vp8, recorder->videoCodec());
+  EXPECT_EQ(0u, log.Count("format ")) << log.Text();
+  EXPECT_EQ(0u, log.Count("are not recorded")) << log.Text();
 
   std::vector<MediaFileRecord> files = files_.files();
-  ASSERT_EQ(2u, files.size());
-  EXPECT_EQ("/tmp/meeting.mp4", files[1].name);
-  EXPECT_TRUE(files[0].stopped && files[0].destroyed);
-  EXPECT_EQ(2u, files[0].videos.size());
-  EXPECT_TRUE(files[0].videos[0].keyFrame);
+  ASSERT_EQ(1u, files.size());
+  EXPECT_EQ("/tmp/meeting.mp4", files[0].name);
+  EXPECT_TRUE(files[0].started);
+  EXPECT_FALSE(files[0].stopped);
+  ASSERT_EQ(5u, files[0].videos.size());
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(frames[i].key, files[0].videos[i].keyFrame) << i;
   EXPECT_EQ(640, files[0].videos[0].width);
-  EXPECT_EQ(1u, files[0].audios.size());
-  EXPECT_TRUE(files[1].started);
-  EXPECT_FALSE(files[1].stopped);
-  EXPECT_EQ(2u, files[1].videos.size());
-  EXPECT_EQ(1u, files[1].audios.size());
-  for (const MediaFileRecord& f : files)
-    EXPECT_EQ(0, f.misuses);
+  EXPECT_EQ(5u, files[0].audios.size());
+  EXPECT_EQ(0, files[0].misuses);
   recorder->StopRecorder();
-  EXPECT_TRUE(files_.files()[1].destroyed);
+  EXPECT_TRUE(files_.files()[0].stopped && files_.files()[0].destroyed);
 }
 
+struct StatusLines : RecorderStatusObserver {
+  void OnRecorderStatus(const std::string& recorderId,
+                        int status,
+                        const std::string& what) override {
+    lines.push_back(recorderId + " " + std::to_string(status) + " " + what);
+  }
+  std::vector<std::string> lines;
+};
+
+// A codec no file of the recorder holds is refused with a warning and a
+// status to the observer, once until the codec changes; the file and its
+// audio go on, and nothing is told after the stop.
 TEST_F(MediaRecorderTest, FramesOfAnotherCodecAreNotWritten) {
   auto recorder = MakeFile();
+  StatusLines status;
+  recorder->SetStatusObserver(&status);
+  const char pcm[320] = {};
   recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecH264, true));
   {
     rtc::LogCapture log(rtc::LS_WARNING);
     recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecH265, true));
     recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecH265));
+    recorder->onAudioData("", 0, pcm, sizeof(pcm));
     EXPECT_EQ(1u, log.Count("are not recorded")) << log.Text();
     recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecI420));
     EXPECT_EQ(2u, log.Count("are not recorded"));
     recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecH264));
     recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecH265));
     EXPECT_EQ(3u, log.Count("are not recorded"));
+    recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecVP9, true));
+    EXPECT_EQ(4u, log.Count("are not recorded"));
+    EXPECT_EQ(4u, log.Count("frames of codec type "));
   }
-  // The same file throughout, with only the H.264 frames.
+  EXPECT_EQ((std::vector<std::string>{
+                "rec 1004 frames of codec type 3 are not recorded",
+                "rec 1004 frames of codec type 4 are not recorded",
+                "rec 1004 frames of codec type 3 are not recorded",
+                "rec 1004 frames of codec type 1 are not recorded"}),
+            status.lines);
+  // The same file throughout, with only the H.264 frames and the audio.
   ASSERT_EQ(1u, files_.files().size());
   EXPECT_EQ(2u, files_.files()[0].videos.size());
+  EXPECT_EQ(1u, files_.files()[0].audios.size());
   EXPECT_TRUE(recorder->hasMediaFile());
+  recorder->StopRecorder();
+  recorder->SetStatusObserver(&status);
+  recorder->EncodedFrameCallback(Encoded(webrtc::kVideoCodecVP9));
+  EXPECT_EQ(4u, status.lines.size());
 }
 
 // The video thread and the own mixer's thread write into the recorder

@@ -99,9 +99,16 @@ int MediaRecorderManager::CreateRecorder(const std::string& filePath,
   }
   if (!Prepare(recorderId))
     return 0;
-  return Start(new rtcbase::RefCountedObject<MediaRecorderFile>(
-                   recorderId, continueDecode, filePath),
-               recorderId);
+  rtcbase::scoped_refptr<MediaRecorderFile> recorder(
+      new rtcbase::RefCountedObject<MediaRecorderFile>(
+          recorderId, continueDecode, filePath));
+  recorder->SetStatusObserver(statusObserver_);
+  return Start(recorder, recorderId);
+}
+
+void MediaRecorderManager::SetStatusObserver(RecorderStatusObserver* observer) {
+  rtc::CritScope hold(&lock_);
+  statusObserver_ = observer;
 }
 
 int MediaRecorderManager::CreateRecorder(RecorderStreamOut* streamOut,

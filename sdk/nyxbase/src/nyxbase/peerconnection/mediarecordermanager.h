@@ -74,6 +74,10 @@ class MediaRecorderManager : public rtcbase::RefCountInterface {
   void NodifyAudioOn(const MediaId& id, bool isLocal);
   void NodifyAudioOff(const MediaId& id, bool isLocal);
 
+  // |observer| (not owned, null for none) hears what the file recorders
+  // made from now on cannot record; it outlives them.
+  void SetStatusObserver(RecorderStatusObserver* observer);
+
   rtcbase::scoped_refptr<MediaRecorder> GetRecorder(
       const std::string& recorderId);
   rtcbase::scoped_refptr<MediaRecorder> getRecorder(
@@ -103,6 +107,7 @@ class MediaRecorderManager : public rtcbase::RefCountInterface {
   // Re-entered by StopRecorderAll's StopRecorder.
   rtc::CriticalSection lock_;
   std::map<std::string, rtcbase::scoped_refptr<MediaRecorder>> recorders_;
+  RecorderStatusObserver* statusObserver_ = nullptr;
 };
 
 }  // namespace rtcimp

@@ -126,6 +126,34 @@ TEST_F(MediaRecorderManagerTest, CreationFailures) {
   EXPECT_TRUE(files_.files()[0].destroyed);
 }
 
+// The manager's status observer hears what its file recorders cannot
+// record, with their ids.
+TEST_F(MediaRecorderManagerTest, FileRecordersTellTheManagersObserver) {
+  struct Lines : RecorderStatusObserver {
+    void OnRecorderStatus(const std::string& recorderId,
+                          int status,
+                          const std::string& what) override {
+      lines.push_back(recorderId + " " + std::to_string(status) + " " + what);
+    }
+    std::vector<std::string> lines;
+  } status;
+  manager()->SetStatusObserver(&status);
+  std::string id = "told";
+  ASSERT_EQ(0, manager()->CreateRecorder("/tmp/told.mp4", id, false));
+  rtcbase::scoped_refptr<MediaRecorder> recorder = manager()->GetRecorder(id);
+  ASSERT_TRUE(recorder);
+  const uint8_t bytes[] = {0, 0, 0, 1, 0x26, 1, 2, 3};
+  recorder->EncodedFrameCallback(
+      webrtc::EncodedFrame(bytes, sizeof(bytes), 640, 360, 0,
+                           webrtc::kVideoFrameKey, webrtc::kVideoCodecH265));
+  EXPECT_EQ(
+      (std::vector<std::string>{"told 1004 frames of codec type 3 are not "
+                                "recorded"}),
+      status.lines);
+  EXPECT_EQ(0, manager()->StopRecorder(id));
+  manager()->SetStatusObserver(nullptr);
+}
+
 TEST_F(MediaRecorderManagerTest, UnknownRecorderIs1011) {
   std::string id = "rec";
   ASSERT_EQ(0, manager()->CreateRecorder(&out_, id, false));

@@ -15,11 +15,11 @@
 #include "nyx_export.h"
 
 enum MediaFormat : int32_t {
-  // MP4 from H.264 and 16-bit PCM, 16 kHz mono, encoded to AAC.
+  // MP4 from H.264 or VP8 and 16-bit PCM, 16 kHz mono, encoded to AAC.
   kMediaFormatMp4Pcm = 2,
   // Live push to an RTMP URL.
   kMediaFormatRtmp = 4,
-  // MP4 from H.264 and AAC frames.
+  // MP4 from H.264 or VP8 and AAC frames.
   kMediaFormatMp4Aac = 5,
 };
 

@@ -39,6 +39,7 @@ const Mp4Api kRealApi = {
     MP4SetTrackESConfiguration,
     RealWriteSample,
     RealClose,
+    MP4AddVP8VideoTrack,
 };
 
 std::atomic<const Mp4Api*> g_api(&kRealApi);

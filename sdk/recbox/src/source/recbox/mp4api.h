@@ -43,6 +43,11 @@ struct Mp4Api {
                       MP4Duration renderingOffset,
                       bool sync);
   void (*Close)(MP4FileHandle file, uint32_t flags);
+  MP4TrackId (*AddVP8VideoTrack)(MP4FileHandle file,
+                                 uint32_t timeScale,
+                                 MP4Duration sampleDuration,
+                                 uint16_t width,
+                                 uint16_t height);
 };
 
 // The table writers made from now on use: the real one unless a test set

@@ -9,6 +9,7 @@
 #include "recbox/h264bitreader.h"
 #include "recbox/h264sps.h"
 #include "recbox/h264utils.h"
+#include "recbox/vp8utils.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ const uint32_t kMovieTimeScale = 90000;
 const uint8_t kProfileLevel = 0x0F;
 // AudioSpecificConfig: AAC LC, 16000 Hz, one channel.
 const uint8_t kAudioConfig[2] = {0x14, 0x08};
+// The operation a video frame's lines name, whichever helper writes them.
+const char kInVideoData[] = "TbMp4FileAAC::inVideoData: ";
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -59,6 +62,7 @@ TbMp4FileAAC::TbMp4FileAAC(const std::string& name,
       mp4(CurrentMp4Api()),
       mp4File(MP4_INVALID_FILE_HANDLE),
       videoTrack(MP4_INVALID_TRACK_ID),
+      trackCodec(vexo::nyx::codec_h264),
       audioTrack(MP4_INVALID_TRACK_ID),
       width(1920),
       height(1080),
@@ -215,6 +219,13 @@ int32_t TbMp4FileAAC::inAudioData(const uint8_t* data,
 }
 
 void TbMp4FileAAC::addVideoTrack() {
+  if (trackCodec == vexo::nyx::codec_vp8) {
+    videoTrack = mp4->AddVP8VideoTrack(
+        mp4File, kMovieTimeScale, MP4_INVALID_DURATION,
+        static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+    mp4->SetVideoProfileLevel(mp4File, kProfileLevel);
+    return;
+  }
   uint8_t profile = spsLength > 3 ? sps[1] : 0x42;
   uint8_t compat = spsLength > 3 ? sps[2] : 0xC0;
   uint8_t level = spsLength > 3 ? sps[3] : 0x1F;
@@ -239,6 +250,13 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
     RBLOG_T_F(LS_ERROR) << "not started, out -3 len=" << length;
     return -1;
   }
+  // Annex-B H.264 opens with a start code; a VP8 frame never does (a key
+  // frame's fourth byte is 0x9D, any other frame's first byte is odd).
+  // Anything else goes the H.264 way, which finds a start code further on.
+  vp8::FrameInfo vp8Frame;
+  if (h264::StartCodeLength(data, length) == 0 &&
+      vp8::ParseFrame(data, length, &vp8Frame))
+    return inVp8Data(data, length, vp8Frame, stamp);
   const uint8_t* cursor = data;
   uint32_t remaining = length;
   uint8_t newSps[h264::kMaxParameterSet];
@@ -258,8 +276,8 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
     memcpy(pps, newPps, newPpsLength);
     ppsLength = newPpsLength;
   }
+  int32_t w = 640, h = 480;
   if (keyFrame) {
-    int32_t w = 640, h = 480;
     if (spsLength > 0) {
       try {
         h264_parse_sps(sps, spsLength, &w, &h);
@@ -269,22 +287,9 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
     } else {
       RBLOG_T_F(LS_INFO) << "first KeyFrame, m_spsLen is zero";
     }
-    if (videoTrack == MP4_INVALID_TRACK_ID) {
-      width = w;
-      height = h;
-      RBLOG_T_F(LS_INFO) << "first KeyFrame, wh:" << width << "x" << height
-                         << " len=" << length;
-      addVideoTrack();
-    } else if (w != width || h != height) {
-      width = w;
-      height = h;
-      ReCreateMp4File();
-    }
   }
-  if (videoTrack == MP4_INVALID_TRACK_ID) {
-    RBLOG_T_F(LS_WARNING) << "invalid track id, out -2";
+  if (!takeVideoTrack(keyFrame, w, h, vexo::nyx::codec_h264, length))
     return -1;
-  }
   if (keyFrame) {
     if (spsLength > 0)
       mp4->AddH264SequenceParameterSet(mp4File, videoTrack, sps, spsLength);
@@ -297,21 +302,70 @@ int32_t TbMp4FileAAC::inVideoData(const uint8_t* data,
     RBLOG_T_F(LS_INFO) << "out -1";
     return 0;
   }
+  return writeVideoSample(sampleBuffer.data(),
+                          static_cast<uint32_t>(sampleBuffer.size()), length,
+                          keyFrame, stamp);
+}
+
+int32_t TbMp4FileAAC::inVp8Data(const uint8_t* data,
+                                uint32_t length,
+                                const vp8::FrameInfo& frame,
+                                int64_t stamp) {
+  if (!takeVideoTrack(frame.keyFrame, frame.width, frame.height,
+                      vexo::nyx::codec_vp8, length))
+    return -1;
+  // A VP8 sample is the frame as it came.
+  return writeVideoSample(data, length, length, frame.keyFrame, stamp);
+}
+
+bool TbMp4FileAAC::takeVideoTrack(bool keyFrame,
+                                  int32_t w,
+                                  int32_t h,
+                                  vexo::nyx::VideoCodec codec,
+                                  uint32_t length) {
+  if (keyFrame) {
+    if (videoTrack == MP4_INVALID_TRACK_ID) {
+      width = w;
+      height = h;
+      trackCodec = codec;
+      RBLOG_T(LS_INFO) << kInVideoData << "first KeyFrame, wh:" << width << "x"
+                       << height << " len=" << length
+                       << (codec == vexo::nyx::codec_vp8 ? " vp8" : "");
+      addVideoTrack();
+    } else if (w != width || h != height || trackCodec != codec) {
+      width = w;
+      height = h;
+      trackCodec = codec;
+      ReCreateMp4File();
+    }
+  }
+  // Also the frames of another codec than the track's until a key frame.
+  if (videoTrack == MP4_INVALID_TRACK_ID || trackCodec != codec) {
+    RBLOG_T(LS_WARNING) << kInVideoData << "invalid track id, out -2";
+    return false;
+  }
+  return true;
+}
+
+int32_t TbMp4FileAAC::writeVideoSample(const uint8_t* sample,
+                                       uint32_t sampleLength,
+                                       uint32_t frameLength,
+                                       bool keyFrame,
+                                       int64_t stamp) {
   // Without audio there is nothing to keep in step with: correcting
   // against a silent clock would squeeze every picture.
   bool correct = mediaType != kMediaTypeVideo && audioClock.total > 0;
   uint32_t duration =
       NextVideoDuration(videoClock, audioClock, stamp, correct, this);
   RBLOG_V(vexo::logicLogSeverity)
-      << static_cast<const void*>(this) << ": " << RTC_FUNC << ": "
-      << "mp4 video: ts=" << stamp << " len=" << length
+      << static_cast<const void*>(this) << ": " << kInVideoData
+      << "mp4 video: ts=" << stamp << " len=" << frameLength
       << " duration=" << duration << " sum=" << videoClock.total
       << " rel=" << realAudioCount << " agc=" << silenceCount;
   rtc::CritScope scope(&lock);
-  mp4->WriteSample(mp4File, videoTrack, sampleBuffer.data(),
-                   static_cast<uint32_t>(sampleBuffer.size()),
+  mp4->WriteSample(mp4File, videoTrack, sample, sampleLength,
                    static_cast<MP4Duration>(duration) * 90, 0, keyFrame);
-  videoBytes += sampleBuffer.size();
+  videoBytes += sampleLength;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "recbox/mediafile.h"
 #include "recbox/testing/ffprobe.h"
 #include "recbox/testing/h264_fixtures.h"
+#include "recbox/testing/vp8_fixtures.h"
 
 namespace {
 
@@ -209,6 +210,82 @@ TEST(Mp4PcmIntegrationTest, PcmAndH264MakeAPlayableFile) {
   // Up to two frames stay in the encoder's look-ahead.
   EXPECT_NEAR(3.0, atof(streams["audio"]["duration"].c_str()), 0.2);
   EXPECT_EQ("", DecodeErrors(name));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace recbox_testing;
+
+// The pictures of each video frame of |path| as ffmpeg decodes them, one
+// hash a frame.
+std::vector<std::string> PictureHashes(const std::string& path) {
+  std::istringstream in(Capture("ffmpeg -nostdin -v error -i '" + path +
+                                "' -map 0:v -f framemd5 - 2>&1"));
+  std::vector<std::string> hashes;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#')
+      hashes.push_back(line.substr(line.rfind(',') + 1));
+  }
+  return hashes;
+}
+
+// What the media recorders write for a VP8 camera: a "vp08" track that
+// ffprobe names vp8, every frame decoding to the very picture the camera
+// sent, beside the AAC of the PCM; H.264 coming after it goes on in the
+// next file.
+TEST(Mp4Vp8IntegrationTest, Vp8AndPcmMakeAPlayableFileOfTheSamePictures) {
+  vexo::testing::TempDir dir;
+  const std::string ivf = MakeVp8Ivf(dir.file("v.ivf"), 320, 240, 90);
+  ASSERT_FALSE(ivf.empty()) << "ffmpeg with libvpx";
+  const std::vector<Bytes> video = IvfFrames(ReadBytes(ivf));
+  ASSERT_EQ(90u, video.size());
+  const std::string h264 = MakeH264(dir.file("v.h264"), 160, 120, 30);
+  ASSERT_FALSE(h264.empty());
+  const std::vector<Bytes> after = AccessUnits(ReadBytes(h264));
+  const Bytes silence(640, 0);
+  const std::string name = dir.file("vp8.mp4");
+  MediaFile* file = MediaFile::Create(name.c_str(), 2, vexo::nyx::codec_vp8,
+                                      kMediaTypeAudioVideo);
+  ASSERT_NE(nullptr, file);
+  Names names;
+  file->SetListener(&names);
+  ASSERT_EQ(0, file->Start());
+  std::vector<Bytes> all = video;
+  all.insert(all.end(), after.begin(), after.end());
+  size_t block = 0;
+  for (size_t v = 0; v < all.size(); ++v) {
+    const uint32_t vt = 1000 + static_cast<uint32_t>(v * 1000 / 30);
+    for (; 1000 + block * 20 <= vt; ++block)
+      file->IncomingAudioData(silence.data(), 640, 1000 + block * 20, 16000, 1);
+    file->IncomingVideoData(all[v].data(), all[v].size(), vt, 320, 240, 0);
+  }
+  file->Stop();
+  MediaFile::Destroy(file);
+
+  ASSERT_EQ((std::vector<std::string>{name, dir.file("vp8_1.mp4")}),
+            names.names);
+  auto streams = ProbeStreams(name);
+  EXPECT_EQ("vp8", streams["video"]["codec_name"]);
+  EXPECT_EQ("320", streams["video"]["width"]);
+  EXPECT_EQ("240", streams["video"]["height"]);
+  EXPECT_EQ("90", streams["video"]["nb_frames"]);
+  EXPECT_NEAR(3.0, atof(streams["video"]["duration"].c_str()), 0.05);
+  EXPECT_EQ("aac", streams["audio"]["codec_name"]);
+  std::vector<std::string> flags = VideoPacketFlags(name);
+  ASSERT_EQ(90u, flags.size());
+  for (size_t i = 0; i < flags.size(); ++i)
+    EXPECT_EQ(i % 30 == 0, flags[i][0] == 'K') << i;
+  EXPECT_EQ("", DecodeErrors(name));
+  const std::vector<std::string> sent = PictureHashes(ivf);
+  ASSERT_EQ(90u, sent.size());
+  EXPECT_EQ(sent, PictureHashes(name));
+
+  streams = ProbeStreams(names.names[1]);
+  EXPECT_EQ("h264", streams["video"]["codec_name"]);
+  EXPECT_EQ("30", streams["video"]["nb_frames"]);
+  EXPECT_EQ("", DecodeErrors(names.names[1]));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "recbox/h264sps.h"
 #include "recbox/testing/fake_mp4api.h"
 #include "recbox/testing/h264_builder.h"
+#include "recbox/testing/vp8_builder.h"
 #include "webrtc/base/testing/fake_clock.h"
 #include "webrtc/base/testing/log_capture.h"
 
@@ -18,6 +19,8 @@ using recbox_testing::KeyFrame;
 using recbox_testing::Mp4Sample;
 using recbox_testing::PFrame;
 using recbox_testing::Unit;
+using recbox_testing::Vp8Inter;
+using recbox_testing::Vp8Key;
 using Bytes = std::vector<uint8_t>;
 
 const Bytes kAac(100, 0x21);
@@ -245,6 +248,65 @@ TEST_F(TbMp4FileAACTest, SizeChangeMovesToTheNextFile) {
   writer.GetDurations(&a, &v);
   EXPECT_EQ(0, a);
   EXPECT_EQ(20, v);
+}
+
+// A VP8 stream gets a VP8 track of its key frame's size; its samples are
+// the frames as they came. A key frame of another size or of the other
+// codec moves to the next file, whose track takes the new codec; until
+// such a key frame, frames of the other codec are refused.
+TEST_F(TbMp4FileAACTest, Vp8FramesMakeAVp8TrackAndACodecChangeTheNextFile) {
+  TbMp4FileAAC writer(Name("v.mp4"), vexo::nyx::codec_h264, 1);
+  NameListener listener;
+  writer.SetListener(&listener);
+  writer.Start();
+  EXPECT_EQ(-1, Video(writer, Vp8Inter(), 90));
+  EXPECT_TRUE(fake_.tracks().empty());
+  const Bytes key = Vp8Key(352, 288);
+  EXPECT_EQ(0, Video(writer, key, 100));
+  EXPECT_EQ(0, Video(writer, Vp8Inter(), 133));
+  // H.264 inside a VP8 file: refused until its key frame.
+  EXPECT_EQ(-1, Video(writer, PFrame(), 150));
+  EXPECT_EQ(1u, fake_.created().size());
+  EXPECT_EQ(0, Video(writer, Vp8Key(176, 144), 166));
+  EXPECT_EQ(0, Video(writer, KeyFrame(320, 240), 200));
+  EXPECT_EQ(-1, Video(writer, Vp8Inter(), 233));
+  EXPECT_EQ(0, Video(writer, Vp8Key(176, 144), 266));
+  // Neither codec: the H.264 way refuses it, nothing is written.
+  EXPECT_EQ(-1, Video(writer, Bytes{0x0F, 0x00, 0x00, 0x11}, 300));
+  writer.Stop();
+
+  EXPECT_EQ((std::vector<std::string>{Name("v.mp4"), Name("v_1.mp4"),
+                                      Name("v_2.mp4"), Name("v_3.mp4")}),
+            fake_.created());
+  EXPECT_EQ(listener.names, fake_.created());
+  const std::vector<recbox_testing::Mp4Track> tracks = fake_.tracks();
+  ASSERT_EQ(4u, tracks.size());
+  const struct {
+    bool vp8;
+    int width;
+    int height;
+  } expected[] = {
+      {true, 352, 288}, {true, 176, 144}, {false, 320, 240}, {true, 176, 144}};
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(expected[i].vp8, tracks[i].vp8);
+    EXPECT_TRUE(tracks[i].video);
+    EXPECT_EQ(90000u, tracks[i].timeScale);
+    EXPECT_EQ(expected[i].width, tracks[i].width);
+    EXPECT_EQ(expected[i].height, tracks[i].height);
+    EXPECT_TRUE(tracks[i].sps.empty() || !tracks[i].vp8);
+  }
+  const std::vector<Mp4Sample> samples = fake_.samples();
+  ASSERT_EQ(5u, samples.size());
+  EXPECT_EQ(key, samples[0].data);
+  EXPECT_TRUE(samples[0].sync);
+  EXPECT_EQ(Vp8Inter(), samples[1].data);
+  EXPECT_FALSE(samples[1].sync);
+  EXPECT_EQ(33u * 90, samples[1].duration);
+  for (size_t i = 2; i < samples.size(); ++i) {
+    EXPECT_TRUE(samples[i].sync) << i;
+    EXPECT_EQ(tracks[i - 1].file, samples[i].file) << i;
+  }
 }
 
 TEST_F(TbMp4FileAACTest, OversizeSpsIsNotAKeyFrame) {

@@ -35,6 +35,7 @@ struct Mp4Track {
   uint8_t audioType;
   std::vector<std::vector<uint8_t>> sps, pps;
   std::vector<uint8_t> esConfig;
+  bool vp8 = false;
 };
 
 class FakeMp4 {
@@ -120,23 +121,62 @@ class FakeMp4 {
     });
     return true;
   }
-  static MP4TrackId AddVideo(MP4FileHandle file, uint32_t timeScale,
-                             MP4Duration duration, uint16_t w, uint16_t h,
-                             uint8_t profile, uint8_t compat, uint8_t level,
-                             uint8_t lsm1) {
+  // Records |call|; unless tracks fail, numbers |t| in its file and keeps
+  // it.
+  static MP4TrackId AddTrack(MP4FileHandle file,
+                             const std::string& call,
+                             Mp4Track t) {
     MP4TrackId id = 0;
     With([&](FakeMp4& f) {
-      f.calls_.push_back("AddH264VideoTrack " + std::to_string(w) + "x" +
-                         std::to_string(h));
+      f.calls_.push_back(call);
       if (f.fail_tracks)
         return;
-      id = static_cast<MP4TrackId>(++f.files_[reinterpret_cast<uintptr_t>(
-                                                   file) - 1]);
-      f.tracks_.push_back(Mp4Track{reinterpret_cast<uintptr_t>(file), id, true,
-                                   timeScale, duration, w, h, profile, compat,
-                                   level, lsm1, 0, {}, {}, {}});
+      t.file = reinterpret_cast<uintptr_t>(file);
+      t.id = id = static_cast<MP4TrackId>(++f.files_[t.file - 1]);
+      f.tracks_.push_back(t);
     });
     return id;
+  }
+  static Mp4Track VideoTrack(uint32_t timeScale,
+                             MP4Duration duration,
+                             uint16_t w,
+                             uint16_t h) {
+    Mp4Track t{};
+    t.video = true;
+    t.timeScale = timeScale;
+    t.sampleDuration = duration;
+    t.width = w;
+    t.height = h;
+    return t;
+  }
+  static MP4TrackId AddVideo(MP4FileHandle file,
+                             uint32_t timeScale,
+                             MP4Duration duration,
+                             uint16_t w,
+                             uint16_t h,
+                             uint8_t profile,
+                             uint8_t compat,
+                             uint8_t level,
+                             uint8_t lsm1) {
+    Mp4Track t = VideoTrack(timeScale, duration, w, h);
+    t.profile = profile;
+    t.compat = compat;
+    t.level = level;
+    t.lengthSizeMinusOne = lsm1;
+    return AddTrack(
+        file,
+        "AddH264VideoTrack " + std::to_string(w) + "x" + std::to_string(h), t);
+  }
+  static MP4TrackId AddVp8(MP4FileHandle file,
+                           uint32_t timeScale,
+                           MP4Duration duration,
+                           uint16_t w,
+                           uint16_t h) {
+    Mp4Track t = VideoTrack(timeScale, duration, w, h);
+    t.vp8 = true;
+    return AddTrack(
+        file, "AddVP8VideoTrack " + std::to_string(w) + "x" + std::to_string(h),
+        t);
   }
   static void SetVideoProfileLevel(MP4FileHandle, uint8_t v) {
     With([&](FakeMp4& f) {
@@ -170,19 +210,14 @@ class FakeMp4 {
   }
   static MP4TrackId AddAudio(MP4FileHandle file, uint32_t timeScale,
                              MP4Duration duration, uint8_t type) {
-    MP4TrackId id = 0;
-    With([&](FakeMp4& f) {
-      f.calls_.push_back("AddAudioTrack " + std::to_string(timeScale) + " " +
-                         std::to_string(duration));
-      if (f.fail_tracks)
-        return;
-      id = static_cast<MP4TrackId>(++f.files_[reinterpret_cast<uintptr_t>(
-                                                   file) - 1]);
-      f.tracks_.push_back(Mp4Track{reinterpret_cast<uintptr_t>(file), id,
-                                   false, timeScale, duration, 0, 0, 0, 0, 0,
-                                   0, type, {}, {}, {}});
-    });
-    return id;
+    Mp4Track t{};
+    t.timeScale = timeScale;
+    t.sampleDuration = duration;
+    t.audioType = type;
+    return AddTrack(file,
+                    "AddAudioTrack " + std::to_string(timeScale) + " " +
+                        std::to_string(duration),
+                    t);
   }
   static void SetAudioProfileLevel(MP4FileHandle, uint8_t v) {
     With([&](FakeMp4& f) {
@@ -216,12 +251,10 @@ class FakeMp4 {
     });
   }
 
-  static constexpr Mp4Api kApi = {Create,      SetTimeScale,
-                                  AddVideo,    SetVideoProfileLevel,
-                                  AddSps,      AddPps,
-                                  AddAudio,    SetAudioProfileLevel,
-                                  SetES,       Write,
-                                  Close};
+  static constexpr Mp4Api kApi = {
+      Create, SetTimeScale, AddVideo, SetVideoProfileLevel,
+      AddSps, AddPps,       AddAudio, SetAudioProfileLevel,
+      SetES,  Write,        Close,    AddVp8};
 
   const Mp4Api* previous_;
   std::vector<std::string> calls_;
