@@ -362,6 +362,7 @@ void hubclient::slot_WirelessSharingBtn_close() {
 
 void hubclient::slot_Invite_onConference() {
   Q_EMIT sig_Invite_onConference();
+  requestConferenceMembers(currentConference_.confId);
   memberListForInvite_ = true;
 }
 
@@ -420,10 +421,12 @@ void hubclient::slot_setting_page(bool) {
 
 void hubclient::slot_my_metting_info() {
   ui_.stackedWidget_info->setCurrentIndex(0);
+  updateInfoPage();
 }
 
 void hubclient::slot_my_record_info() {
   ui_.stackedWidget_info->setCurrentIndex(1);
+  updateInfoPage();
 }
 
 void hubclient::slot_switch_mainpage(bool) {
