@@ -300,6 +300,15 @@ class HubclientListsTest : public testing::Test {
     window_->slot_confBtnGrp_clicked(b);
   }
   int rows(ConfInfoListView* v) { return v->conferenceCount(); }
+  // The invited meetings' and the recordings' lists with that many rows.
+  void fillLists(int meetings, int records) {
+    ui()->listWidget_meeting->clear();
+    ui()->listWidget_record->clear();
+    for (int i = 0; i < meetings; ++i)
+      ui()->listWidget_meeting->addItem("m");
+    for (int i = 0; i < records; ++i)
+      ui()->listWidget_record->addItem("r");
+  }
 
   ScopedTimeZone utc_;
   RecordingBoxPresenter boxes_;
@@ -661,12 +670,7 @@ TEST_F(HubclientListsTest, EmptyStatePages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.info << c.tip << c.meetings << c.records);
-    ui()->listWidget_meeting->clear();
-    ui()->listWidget_record->clear();
-    for (int i = 0; i < c.meetings; ++i)
-      ui()->listWidget_meeting->addItem("m");
-    for (int i = 0; i < c.records; ++i)
-      ui()->listWidget_record->addItem("r");
+    fillLists(c.meetings, c.records);
     ui()->stackedWidget_info->setCurrentIndex(c.info);
     ui()->stackedWidget_empty_tip->setCurrentIndex(c.tip);
     window_->updateInfoPage();
@@ -687,12 +691,7 @@ TEST_F(HubclientListsTest, TheSideButtonsShowTheirListOrItsTip) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.meetings << c.records << c.recordSide);
-    ui()->listWidget_meeting->clear();
-    ui()->listWidget_record->clear();
-    for (int i = 0; i < c.meetings; ++i)
-      ui()->listWidget_meeting->addItem("m");
-    for (int i = 0; i < c.records; ++i)
-      ui()->listWidget_record->addItem("r");
+    fillLists(c.meetings, c.records);
     // From the other side's tip, so that each step has a page to change.
     ui()->stackedWidget_info->setCurrentIndex(2);
     ui()->stackedWidget_empty_tip->setCurrentIndex(c.recordSide ? 0 : 1);

@@ -238,12 +238,9 @@ def main():
              other.poll() is None,
              "a second Corvala on the run's data root runs beside the first "
              "(its windows %s, the first's %s)" % (second_names, first_names))
-    other.terminate()
-    try:
-        other.wait(15)
-    except subprocess.TimeoutExpired:
-        other.kill()
-        other.wait()
+    # Gone before the first is driven through the accessibility bus.
+    other.kill()
+    other.wait()
 
     # A second participant in the meeting sees the run's one.
     seen = False
