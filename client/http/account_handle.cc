@@ -82,8 +82,12 @@ void CHttpHandle::post(int type,
                        const QUrl& url,
                        const QByteArray& body,
                        const QList<Header>& headers) {
-  if (!url.isValid())
+  if (!url.isValid()) {
+    // Answered as on the GET road: a caller waiting for the result hears
+    // of the failure.
+    networkFailure(type, int(QNetworkReply::ProtocolUnknownError));
     return;
+  }
   QNetworkRequest r = request(type, url);
   for (const Header& h : headers)
     r.setRawHeader(h.first, h.second);
@@ -401,10 +405,8 @@ void CHttpHandle::http_ExtendDuration_request(QString confId,
     return;
   }
   const QUrl to = durationAddress(url);
-  if (!to.isValid()) {
+  if (!to.isValid())
     qWarning().noquote() << "invalid site address, type=" << type_;
-    return;
-  }
   const QByteArray body = durationBody(environment_.AppId, confId, maxDuration,
                                        minDuration, signedIn_.UserId);
   post(type_, to, body,

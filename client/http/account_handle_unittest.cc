@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -93,6 +95,51 @@ TEST_F(AccountHandleTest, EnvironmentRequestsAreSignedPosts) {
   EXPECT_EQ(header(r, "Date"), kDate);
   EXPECT_EQ(QString(header(r, "Authorization")), md5(QByteArray(kDate) + "u&1u&1"));
   EXPECT_EQ(MyNetworkAccessManager::tagOf(r), HTTP_REQ_CHECK_ENV);
+}
+
+// A site that is no address sends nothing, but each signed POST is
+// answered as one that failed, as on the GET road: the environment check
+// with its failed result, the others with their failure's line.
+TEST_F(AccountHandleTest, ASiteThatIsNoAddressAnswersEachPostAsFailed) {
+  const QString site = "https://acc h";
+  const struct {
+    const char* what;
+    std::function<void(CHttpHandle&)> send;
+    const char* failure;  // the failure's log line; null: the check's result
+  } cases[] = {
+      {"environment check",
+       [&](CHttpHandle& h) { h.http_check_evn_info_request("u", site, true); }, nullptr},
+      {"environment", [&](CHttpHandle& h) { h.http_get_environmentInfo_request("u", site, true); },
+       "slot_finished GET_USER_INFO error"},
+      {"sign-in", [&](CHttpHandle& h) { h.http_get_auth_request("1", "u", "p", site); },
+       "slot_finished GET_AUTH_LOGIN error"},
+      {"hardware code",
+       [&](CHttpHandle& h) { h.http_getHardwareCode_request("u", "n", "ab12", site); },
+       "slot_finished WirelessSharing error"},
+      {"address book", [&](CHttpHandle& h) { h.http_get_AddressBook_request("u", "", site); },
+       "slot_finished AddressBook error"},
+      {"disconnect",
+       [&](CHttpHandle& h) { h.http_dicconnect_request("c", "m", "n", 1, site); },
+       "slot_finished DisconnectMember error"},
+      {"duration", [&](CHttpHandle& h) { h.http_ExtendDuration_request("c", 60, 30, site); },
+       "slot_finished ExtendDuration error"},
+      {"feedback", [&](CHttpHandle& h) { h.http_feedback_request(1, "text", {}, site); },
+       "slot_finished FeedBack error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QtLogCapture log;
+    QSignalSpy check(&handle_, &CHttpHandle::sig_http_check_evninfo_respond);
+    c.send(handle_);
+    EXPECT_EQ(service_.count(), 0);
+    if (c.failure) {
+      EXPECT_GE(log.count(c.failure), 1);
+      EXPECT_EQ(check.size(), 0);
+    } else {
+      ASSERT_EQ(check.size(), 1);
+      EXPECT_FALSE(check[0][0].toBool());
+    }
+  }
 }
 
 TEST_F(AccountHandleTest, EnvironmentRepliesEmitByCodeAndFlag) {

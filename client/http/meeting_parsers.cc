@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include <QJsonArray>
@@ -11,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "json/json.h"
+#include "shell/json_reader.h"
 
 namespace {
 
@@ -18,14 +18,7 @@ std::atomic<int> g_galleryRows{0};
 std::atomic<int> g_galleryColumns{0};
 
 bool parseJson(const QString& body, Json::Value& root) {
-  const std::string bytes = body.toUtf8().toStdString();
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  builder["collectComments"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(bytes.data(), bytes.data() + bytes.size(), &root,
-                       &errors);
+  return readJson(body.toUtf8(), &root);
 }
 
 // Reads |key| of |object| only when it holds a value of the wanted kind;

@@ -46,6 +46,28 @@ TEST(LoginReplyTest, ReadsEachCaseAsTheServiceMeantIt) {
   }
 }
 
+// A reply nested deeper than any the service sends is no JSON to the
+// parsers: read as such, never the reader's exception.
+TEST(MeetingReplyDepthTest, TextNestedPastTheLimitFailsAsNoJson) {
+  const QString deepArray = QString(2000, '[') + QString(2000, ']');
+  const QString deepMember = R"({"ret":0,"name":)" + deepArray + "}";
+  for (const QString& body : {deepArray, deepMember}) {
+    SCOPED_TRACE(body.left(30).toStdString());
+    LoginRespond login;
+    QString error;
+    EXPECT_FALSE(parseLoginReply(body, login, error));
+    EXPECT_EQ(-1, login.ret);
+    EXPECT_EQ(QString::fromUtf8("解析logindata失败"), error);
+    // The room parameters read it as they read any text that is no JSON.
+    ParamInfo params, plain;
+    QString plainError;
+    error.clear();
+    EXPECT_EQ(parseRoomParams("<html>", plain, plainError), parseRoomParams(body, params, error));
+    EXPECT_EQ(plainError, error);
+    EXPECT_EQ(plain.ret, params.ret);
+  }
+}
+
 TEST(LoginReplyTest, GoodReplyFillsEveryFieldAndSkipsNonTextServers) {
   LoginRespond r;
   QString error;

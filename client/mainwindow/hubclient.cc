@@ -45,6 +45,13 @@ hubclient* g_hubclient = nullptr;
 // Names are cut below this many bytes of the services' encoding.
 constexpr int kNameBytes = 15;
 
+// The product's name in the words of the interface; a translation file
+// without it leaves the program's own.
+QString productName() {
+  const QString name = getStringVar("nyx3.name");
+  return name.isEmpty() ? QStringLiteral("Corvala") : name;
+}
+
 }  // namespace
 
 hubclient* hubclient::instance() {
@@ -54,7 +61,7 @@ hubclient* hubclient::instance() {
 hubclient::hubclient(QWidget* parent) : QMainWindow(parent) {
   ui_.setupUi(this);
   setObjectName("hubclient");
-  setAccessibleName("hubclient");
+  // Known on the accessibility bus by its title, as a user reads it.
   inMeeting_ = false;
   initUi();
   waitTip_ = nullptr;
@@ -90,7 +97,7 @@ hubclient::~hubclient() {
 void hubclient::initUi() {
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
-  setWindowTitle(getStringVar("nyx3.name"));
+  setWindowTitle(productName());
   ui_.toolButton_main->setChecked(true);
   switchPage(0);
   // The right half's panel, the meeting list's box and the dividing
@@ -362,6 +369,7 @@ void hubclient::slot_WirelessSharingBtn_close() {
 
 void hubclient::slot_Invite_onConference() {
   Q_EMIT sig_Invite_onConference();
+  requestConferenceMembers(currentConference_.confId);
   memberListForInvite_ = true;
 }
 
@@ -420,10 +428,12 @@ void hubclient::slot_setting_page(bool) {
 
 void hubclient::slot_my_metting_info() {
   ui_.stackedWidget_info->setCurrentIndex(0);
+  updateInfoPage();
 }
 
 void hubclient::slot_my_record_info() {
   ui_.stackedWidget_info->setCurrentIndex(1);
+  updateInfoPage();
 }
 
 void hubclient::slot_switch_mainpage(bool) {

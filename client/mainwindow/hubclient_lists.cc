@@ -283,7 +283,9 @@ void hubclient::slot_onGetConferenceMemberInfoList(
     members.append(conf_list::memberOf(m, false));
   if (pendingDetails_.contains(confId))
     showConferenceDetail(pendingDetails_.take(confId), members);
-  if (memberListForInvite_) {
+  // Only the invited conference's list goes to the join page: a detail
+  // page's reply may come first.
+  if (memberListForInvite_ && confId == currentConference_.confId) {
     Q_EMIT sig_conferenceMemberInfoList(members);
     memberListForInvite_ = false;
   }

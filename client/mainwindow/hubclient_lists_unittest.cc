@@ -300,6 +300,15 @@ class HubclientListsTest : public testing::Test {
     window_->slot_confBtnGrp_clicked(b);
   }
   int rows(ConfInfoListView* v) { return v->conferenceCount(); }
+  // The invited meetings' and the recordings' lists with that many rows.
+  void fillLists(int meetings, int records) {
+    ui()->listWidget_meeting->clear();
+    ui()->listWidget_record->clear();
+    for (int i = 0; i < meetings; ++i)
+      ui()->listWidget_meeting->addItem("m");
+    for (int i = 0; i < records; ++i)
+      ui()->listWidget_record->addItem("r");
+  }
 
   ScopedTimeZone utc_;
   RecordingBoxPresenter boxes_;
@@ -504,16 +513,40 @@ TEST_F(HubclientListsTest, MemberResultsOnlyForPendingDetails) {
   agent_.deliverMembers(200, "77", true, {});  // not a current-list result: history slot
   EXPECT_FALSE(window_->pendingDetails().contains("77"));
   EXPECT_EQ("first", ui()->confDetailInfoTitleLbl->text());
+}
 
-  // The invite page's member request gets the next current member list once.
+// The room window's invite asks for the members of the meeting's
+// conference; the join page gets that list once, not a detail page's list
+// that comes back first.
+TEST_F(HubclientListsTest, TheInvitePageGetsTheMembersOfTheMeetingsConferenceOnce) {
+  Agent_ConfInfo meeting;
+  meeting.confId = "55";
+  window_->setConferenceInfo(meeting);
+  ConferenceBriefInfo detail = conf_list::briefOf(conf("77", 1, 1), false, "");
+  detail.State = 1;
+  window_->slot_getConferenceDetail(detail);
   QSignalSpy members(window_.get(), &hubclient::sig_conferenceMemberInfoList);
   window_->slot_Invite_onConference();
-  Agent_ConferenceMemberInfo m;
-  m.memberId = "x";
-  agent_.deliverMembers(200, "99", false, {m});
-  agent_.deliverMembers(200, "99", false, {m});
+  ASSERT_EQ(2, agent_.members.size());
+  EXPECT_EQ("55", agent_.members.at(1).confId);
+  EXPECT_EQ(-1, agent_.members.at(1).pageNo);
+  EXPECT_EQ(20, agent_.members.at(1).pageSize);
+
+  Agent_ConferenceMemberInfo onDetail, inMeeting;
+  onDetail.memberId = "on-detail";
+  inMeeting.memberId = "in-meeting";
+  agent_.deliverMembers(200, "77", false, {onDetail});
+  EXPECT_EQ(0, members.count());
+  EXPECT_EQ(2, ui()->stackedWidget->currentIndex());
+  agent_.deliverMembers(200, "55", true, {onDetail});  // a history list
+  agent_.deliverMembers(404, "55", false, {onDetail});
+  EXPECT_EQ(0, members.count());
+  agent_.deliverMembers(200, "55", false, {inMeeting});
+  agent_.deliverMembers(200, "55", false, {inMeeting});
   ASSERT_EQ(1, members.count());
-  EXPECT_EQ(1, members.at(0).at(0).value<QList<ConferenceMemberInfo>>().size());
+  const auto got = members.at(0).at(0).value<QList<ConferenceMemberInfo>>();
+  ASSERT_EQ(1, got.size());
+  EXPECT_EQ("in-meeting", got.at(0).memberId);
 }
 
 TEST_F(HubclientListsTest, DetailButtonsEmitAndGoBack) {
@@ -637,17 +670,37 @@ TEST_F(HubclientListsTest, EmptyStatePages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.info << c.tip << c.meetings << c.records);
-    ui()->listWidget_meeting->clear();
-    ui()->listWidget_record->clear();
-    for (int i = 0; i < c.meetings; ++i)
-      ui()->listWidget_meeting->addItem("m");
-    for (int i = 0; i < c.records; ++i)
-      ui()->listWidget_record->addItem("r");
+    fillLists(c.meetings, c.records);
     ui()->stackedWidget_info->setCurrentIndex(c.info);
     ui()->stackedWidget_empty_tip->setCurrentIndex(c.tip);
     window_->updateInfoPage();
     EXPECT_EQ(c.wantInfo, ui()->stackedWidget_info->currentIndex());
     EXPECT_EQ(c.wantTip, ui()->stackedWidget_empty_tip->currentIndex());
+  }
+}
+
+// The side bar's two buttons show their list, or its empty-state tip.
+TEST_F(HubclientListsTest, TheSideButtonsShowTheirListOrItsTip) {
+  const struct {
+    int meetings, records;
+    bool recordSide;
+    int wantInfo, wantTip;
+  } cases[] = {
+      {0, 0, false, 2, 0}, {0, 0, true, 2, 1}, {1, 0, false, 0, -1},
+      {0, 1, true, 1, -1}, {1, 0, true, 2, 1}, {0, 1, false, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.meetings << c.records << c.recordSide);
+    fillLists(c.meetings, c.records);
+    // From the other side's tip, so that each step has a page to change.
+    ui()->stackedWidget_info->setCurrentIndex(2);
+    ui()->stackedWidget_empty_tip->setCurrentIndex(c.recordSide ? 0 : 1);
+    QToolButton* button = c.recordSide ? ui()->toolButton_recbox : ui()->toolButton_mymetting;
+    button->click();
+    EXPECT_EQ(c.wantInfo, ui()->stackedWidget_info->currentIndex());
+    if (c.wantTip >= 0) {
+      EXPECT_EQ(c.wantTip, ui()->stackedWidget_empty_tip->currentIndex());
+    }
   }
 }
 

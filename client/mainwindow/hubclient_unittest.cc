@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDesktopServices>
@@ -36,6 +37,7 @@
 #include "shell/gb_bytes.h"
 #include "settings/c_set_page_simple.h"
 #include "shell/setting_manager.h"
+#include "shell/string_vars.h"
 #include "testing/fake_room.h"
 #include "testing/qt_log_capture.h"
 #include "testing/recording_box_presenter.h"
@@ -746,6 +748,38 @@ TEST_F(HubclientRoomFrameTest, TheRoomWindowsWirelessEndAndInviteReachTheJoinPag
   frame = open();
   ASSERT_TRUE(frame);
   EXPECT_FALSE(frame->getRoomWindow()->isWirelessSharing());
+}
+
+// The window is known by the product's name, in its title and on the
+// accessibility bus: the translation of "nyx3.name", else the program's.
+TEST(HubclientTitleTest, TheWindowCarriesTheProductsName) {
+  RecordingBoxPresenter boxes;
+  const struct {
+    const char* texts;
+    const char* want;
+  } cases[] = {
+      {R"({"nyx3.name":"云会议"})", "云会议"},
+      {R"({"nyx3.note":"提示"})", "Corvala"},
+      {"not json", "Corvala"},
+  };
+  const QString oldTexts = getStringVarsFile();
+  QDir().mkpath(getDataPath() + "custom");
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texts);
+    const QString relative = QString("custom/title_texts_%1.json").arg(++n);
+    QFile file(getDataPath() + relative);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.texts);
+    file.close();
+    setStringVarsFile(relative);
+    hubclient window;
+    EXPECT_EQ(QString::fromUtf8(c.want), window.windowTitle());
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(nullptr, face);
+    EXPECT_EQ(QString::fromUtf8(c.want), face->text(QAccessible::Name));
+  }
+  setStringVarsFile(oldTexts);
 }
 
 // The login window builds the main window once, but every window that

@@ -12,7 +12,6 @@
 
 #include "shell/app_dir.h"
 #include "shell/client_log.h"
-#include "shell/setting_manager.h"
 
 namespace {
 
@@ -166,8 +165,6 @@ void prepareCrashStackOnStart(QThread* thread) {
 long crashFilter(platform::ExceptionPointers* pointers) {
   // The lines logged up to the crash reach the file before the dump does.
   flushLogOnCrash();
-  // So do the settings changed since their last write.
-  flushSettingsOnCrash();
   char path[sizeof(g_dumpFolder) + sizeof(g_version) + 64];
   const size_t folder = strlen(g_dumpFolder);
   memcpy(path, g_dumpFolder, folder);

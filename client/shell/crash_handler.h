@@ -1,8 +1,7 @@
 #pragma once
 
 // The client's crash handling: on a crash, the client log's buffered lines
-// into its file and the settings changed since their last write into
-// theirs, then a dump into the data root's
+// into its file, then a dump into the data root's
 // custom/crash (when that folder exists; the handler never makes it) named
 // by the local time and the installed version, then the crash reporter
 // crashkite from the program folder with the argument "Corvala". The

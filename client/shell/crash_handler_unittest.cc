@@ -285,7 +285,8 @@ QByteArray clientLogFiles() {
   return all;
 }
 
-enum class LogEnd { Crash, Exit };
+// Kill: SIGKILL, which no handler of the program sees.
+enum class LogEnd { Crash, Exit, Kill };
 
 class ClientLogEndTest : public testing::TestWithParam<LogEnd> {
  protected:
@@ -357,28 +358,23 @@ class SettingsEndTest : public testing::TestWithParam<LogEnd> {
   static QString user(pid_t testProcess) {
     return "end" + room(testProcess) + "@20";
   }
-  // The child changes the program's settings (their write waits: the
-  // application object is there, its event loop never turns), then
-  // crashes with the client's handler in force or returns from main.
+  // The child changes the program's settings (the keys a join changes
+  // among them), then crashes with the client's handler in force, is
+  // killed, or returns from main.
   __attribute__((no_sanitize("undefined"))) void changeThenEnd() {
     static RecordingEngineFace face;
     setEngineFace(&face);
     installCrashHandler();
     CSettingManager* settings = CSettingManager::instance();
-    // Written at once; the join's keys after it wait.
     settings->setUserId(user(getppid()));
     settings->SetRoomID(room(getppid()));
     settings->setIsUserNext(!settings->isUserNext());
-    // Still waiting, or the end proves nothing.
-    QFile file(ini());
-    if (!settings->hasWaitingChanges() ||
-        (file.open(QIODevice::ReadOnly) &&
-         file.readAll().contains("roomid=" + room(getppid()).toUtf8())))
-      _exit(5);
     if (GetParam() == LogEnd::Crash) {
       volatile int* nowhere = nullptr;
       *nowhere = 1;
     }
+    if (GetParam() == LogEnd::Kill)
+      raise(SIGKILL);
     exit(0);
   }
 };
@@ -392,6 +388,8 @@ TEST_P(SettingsEndTest, EveryChangeBeforeTheEndIsInTheFile) {
   }();
   if (GetParam() == LogEnd::Crash)
     EXPECT_EXIT(changeThenEnd(), testing::KilledBySignal(SIGSEGV), "");
+  else if (GetParam() == LogEnd::Kill)
+    EXPECT_EXIT(changeThenEnd(), testing::KilledBySignal(SIGKILL), "");
   else
     EXPECT_EXIT(changeThenEnd(), testing::ExitedWithCode(0), "");
   CSettingManager after(ini(), &face);
@@ -409,7 +407,7 @@ TEST_P(SettingsEndTest, EveryChangeBeforeTheEndIsInTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Ends,
                          SettingsEndTest,
-                         testing::Values(LogEnd::Crash, LogEnd::Exit));
+                         testing::Values(LogEnd::Crash, LogEnd::Exit, LogEnd::Kill));
 
 TEST(DataRootCrashFolderTest, ANewDataRootHasTheCrashFolderOnlyOnce) {
   QTemporaryDir dir;

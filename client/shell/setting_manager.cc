@@ -1,14 +1,7 @@
 #include "shell/setting_manager.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <string.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -18,8 +11,6 @@
 #include <QJsonDocument>
 #include <QSettings>
 #include <QStringList>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -90,165 +81,19 @@ bool hasPassword(const QString& address) {
   return !QUrl(address).password().isEmpty();
 }
 
-// How long a change may wait before it is written.
-constexpr int kWriteDelayMs = 100;
-
-// The program's store, for the crash filter and the exit (set once it is
-// loaded).
-std::atomic<CSettingManager*> g_processStore{nullptr};
-
-// The write timer runs on the application's thread, where the setters are
-// called; anywhere else a change is written at once.
-bool scheduleProcessWrite() {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread())
-    return false;
-  QTimer::singleShot(kWriteDelayMs, app, [] {
-    if (CSettingManager* s = g_processStore.load())
-      s->flush();
-  });
-  return true;
-}
-
-void flushSettingsAtExit() {
-  if (CSettingManager* s = g_processStore.load())
-    s->flush();
-}
-
-// Characters an INI value line carries as they are, read back unchanged.
-bool isPlainValueChar(ushort c) {
-  if (c < 0x20 || c > 0x7e)
-    return false;
-  switch (c) {
-    case '"':
-    case '\\':
-    case ';':
-    case ',':
-    case '=':
-    case '#':
-      return false;
-    default:
-      return true;
-  }
-}
-
 }  // namespace
-
-struct CSettingManager::CrashCopy {
-  size_t size;
-  // The bytes follow.
-  char* bytes() { return reinterpret_cast<char*>(this + 1); }
-};
-
-bool plainIniValue(const QVariant& value, QByteArray* text) {
-  switch (value.type()) {
-    case QVariant::Bool:
-      *text = value.toBool() ? "true" : "false";
-      return true;
-    case QVariant::Int:
-    case QVariant::UInt:
-    case QVariant::LongLong:
-    case QVariant::ULongLong:
-      *text = value.toByteArray();
-      return true;
-    case QVariant::String: {
-      const QString s = value.toString();
-      if (s.startsWith(' ') || s.endsWith(' ') || s.startsWith('@'))
-        return false;
-      for (const QChar c : s) {
-        if (!isPlainValueChar(c.unicode()))
-          return false;
-      }
-      *text = s.toLatin1();
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
-bool withIniValue(QByteArray* ini, const QString& key, const QByteArray& text) {
-  if (ini->contains('\r'))
-    return false;
-  QList<QByteArray> lines = ini->split('\n');
-  if (!lines.isEmpty() && lines.last().isEmpty())
-    lines.removeLast();
-  const QByteArray name = key.toLatin1();
-  int section = -1, end = -1, found = -1;
-  bool inSection = false;
-  for (int i = 0; i < lines.size(); ++i) {
-    if (lines[i].endsWith('\\'))
-      return false;
-    const QByteArray t = lines[i].trimmed();
-    if (t.startsWith('[')) {
-      if (inSection)
-        end = i;
-      inSection = false;
-      if (t == "[setting]") {
-        if (section >= 0)
-          return false;
-        section = i;
-        inSection = true;
-      }
-      continue;
-    }
-    if (inSection && t.startsWith(name) &&
-        t.mid(name.size()).trimmed().startsWith('=')) {
-      if (found >= 0)
-        return false;
-      found = i;
-    }
-  }
-  if (inSection)
-    end = lines.size();
-  const QByteArray line = name + '=' + text;
-  if (found >= 0) {
-    lines[found] = line;
-  } else if (section >= 0) {
-    int at = end;
-    while (at > section + 1 && lines[at - 1].trimmed().isEmpty())
-      --at;
-    lines.insert(at, line);
-  } else {
-    if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-      lines.append(QByteArray());
-    lines.append("[setting]");
-    lines.append(line);
-  }
-  *ini = lines.join('\n') + '\n';
-  return true;
-}
 
 CSettingManager* CSettingManager::instance() {
   static CSettingManager* store = [] {
-    auto* s = new CSettingManager(getDataPath() + "custom/setting.ini",
-                                  engineFace(), &scheduleProcessWrite);
+    auto* s = new CSettingManager(getDataPath() + "custom/setting.ini", engineFace());
     s->load();
-    g_processStore.store(s);
-    std::atexit(&flushSettingsAtExit);
     return s;
   }();
   return store;
 }
 
-void flushSettingsOnCrash() {
-  if (CSettingManager* s = g_processStore.load())
-    s->flushOnCrash();
-}
-
-CSettingManager::CSettingManager(const QString& file,
-                                 EngineFace* engine,
-                                 WriteScheduler scheduler)
-    : file_(file),
-      engine_(engine),
-      scheduler_(std::move(scheduler)),
-      filePathC_(QFile::encodeName(file)),
-      crashTempC_(QFile::encodeName(file + ".crash")) {}
-
-CSettingManager::~CSettingManager() {
-  flush();
-  publishCrashCopy(nullptr);
-}
+CSettingManager::CSettingManager(const QString& file, EngineFace* engine)
+    : file_(file), engine_(engine) {}
 
 QVariant CSettingManager::read(const QSettings& settings,
                                const char* key) const {
@@ -257,8 +102,8 @@ QVariant CSettingManager::read(const QSettings& settings,
 
 bool CSettingManager::load() {
   // A file the guard could not mend is not read: the defaults hold.
-  refused_ = refuseSerialisedValues(file_) < 0;
-  QSettings s(refused_ ? QString() : file_, QSettings::IniFormat);
+  const bool refused = refuseSerialisedValues(file_) < 0;
+  QSettings s(refused ? QString() : file_, QSettings::IniFormat);
 
   accessKey_ = asCText(read(s, "accessKey"));
   secretKey_ = asCText(read(s, "secretKey"));
@@ -362,64 +207,7 @@ bool CSettingManager::load() {
   multipleClients_ = asBoolFlag(read(s, "multipleClients"));
   logLevel_ = asInt(read(s, "log_level"));
   initVersion_ = asText(read(s, "init_version"));
-  if (scheduler_)
-    readFileBytes();
   return true;
-}
-
-void CSettingManager::readFileBytes() {
-  QFile f(file_);
-  fileBytes_ = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void CSettingManager::publishCrashCopy(const QByteArray* bytes) {
-  CrashCopy* fresh = nullptr;
-  if (bytes) {
-    fresh = static_cast<CrashCopy*>(
-        ::malloc(sizeof(CrashCopy) + size_t(bytes->size())));
-    if (fresh) {
-      fresh->size = size_t(bytes->size());
-      memcpy(fresh->bytes(), bytes->constData(), fresh->size);
-    }
-  }
-  CrashCopy* old = crashCopy_.exchange(fresh);
-  // A crash flush that may have taken the old copy keeps it.
-  if (old && crashReaders_.load() == 0)
-    ::free(old);
-}
-
-void CSettingManager::flushOnCrash() {
-  crashReaders_.fetch_add(1);
-  // Once written, the copy may be freed by the next change again.
-  struct Done {
-    std::atomic<int>& readers;
-    ~Done() { readers.fetch_sub(1); }
-  } done{crashReaders_};
-  CrashCopy* copy = crashCopy_.load();
-  if (!copy)
-    return;
-  // A whole file or none: written beside it, then put in its place.
-  const int fd = ::open(crashTempC_.constData(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
-  if (fd < 0)
-    return;
-  const char* at = copy->bytes();
-  size_t left = copy->size;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, at, left);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    at += n;
-    left -= size_t(n);
-  }
-  ::close(fd);
-  if (left == 0)
-    ::rename(crashTempC_.constData(), filePathC_.constData());
-  else
-    ::unlink(crashTempC_.constData());
 }
 
 QString CSettingManager::getInviteSite() const {
@@ -440,73 +228,13 @@ QString CSettingManager::getSdkServerConfigPath() const {
 }
 
 void CSettingManager::writeSetting(const QString& key, const QVariant& value) {
-  if (!scheduler_) {
-    writeNow({{key, value}});
-    return;
-  }
-  // With the changes that wait, so that the file never goes back on them.
-  queue(key, value);
-  flush();
-}
-
-void CSettingManager::queue(const QString& key, const QVariant& value) {
-  for (auto& change : waiting_) {
-    if (change.first == key) {
-      change.second = value;
-      return;
-    }
-  }
-  waiting_.push_back({key, value});
-}
-
-void CSettingManager::writeSoon(const QString& key, const QVariant& value) {
-  // A file the guard could not mend is not written over by the crash
-  // copy either.
-  if (!scheduler_ || refused_) {
-    writeSetting(key, value);
-    return;
-  }
-  if (waiting_.isEmpty()) {
-    changedBytes_ = fileBytes_;
-    // The crash filter makes no folder.
-    QDir().mkpath(QFileInfo(file_).absolutePath());
-  }
-  queue(key, value);
-  QByteArray text;
-  if (!plainIniValue(value, &text) || !withIniValue(&changedBytes_, key, text)) {
-    // No copy the crash filter could write: into the file now.
-    flush();
-    return;
-  }
-  publishCrashCopy(&changedBytes_);
-  if (!flushArmed_) {
-    flushArmed_ = scheduler_();
-    if (!flushArmed_)
-      flush();
-  }
-}
-
-void CSettingManager::flush() {
-  flushArmed_ = false;
-  if (waiting_.isEmpty())
-    return;
-  const QVector<std::pair<QString, QVariant>> changes = std::move(waiting_);
-  waiting_.clear();
-  writeNow(changes);
-  readFileBytes();
-  publishCrashCopy(nullptr);
-}
-
-void CSettingManager::writeNow(
-    const QVector<std::pair<QString, QVariant>>& changes) {
   QDir().mkpath(QFileInfo(file_).absolutePath());
   // The settings class reads the whole file before it writes one key.
   if (refuseSerialisedValues(file_) < 0)
     return;
   {
     QSettings s(file_, QSettings::IniFormat);
-    for (const auto& change : changes)
-      s.setValue("setting/" + change.first, change.second);
+    s.setValue("setting/" + key, value);
     s.sync();
   }
   // The file holds the operator's keys: the user's alone.
@@ -518,8 +246,8 @@ void CSettingManager::SetRoomID(const QString& roomId) {
   if (roomId == roomId_)
     return;
   roomId_ = roomId;
-  // Each join changes it: written after the join, not on its way.
-  writeSoon("roomid", roomId);
+  // At once: a program ended by a kill (which no handler sees) keeps it.
+  writeSetting("roomid", roomId);
 }
 
 void CSettingManager::setUserId(const QString& userId) {
@@ -562,7 +290,7 @@ void CSettingManager::setIsUserNext(bool on) {
   if (on == userNext_)
     return;
   userNext_ = on;
-  writeSoon("isUserNext", on ? 1 : 0);
+  writeSetting("isUserNext", on ? 1 : 0);
 }
 
 #define NYX_INT_SETTER(name, member, key) \

@@ -8,26 +8,17 @@
 // session id, the room token, the current room's parameters, the camera
 // capability and the video quality levels those parameters give.
 //
-// A store with a write scheduler keeps the keys a join changes (the room
-// id, the keep-the-name flag) in memory and writes them in one pass when
-// the scheduler's call comes (a short timer in the program), with the next
-// other key written, at exit and when it is destroyed; from the crash
-// filter (flushOnCrash) the file is written as the changes make it, its
-// bytes prepared as each change came. Other keys, and every key of a store
-// without a scheduler, are written at once.
+// Each change of a persisted value is in the file when its setter returns:
+// nothing waits in memory, so no end of the program (a crash, an exit, a
+// kill) can lose one.
 //
 // No lock: created and written on the GUI thread; other threads read only
 // values that do not change after loading (getLogLevel, getInitVersion).
 
-#include <atomic>
-#include <functional>
 #include <string>
-#include <utility>
 
-#include <QByteArray>
 #include <QString>
 #include <QVariant>
-#include <QVector>
 
 #include "http/param_info.h"
 #include "nyx/nyx_video_options.h"
@@ -41,19 +32,9 @@ class CSettingManager {
   // the first call; never destroyed.
   static CSettingManager* instance();
 
-  // Asked, when a change comes to a store with no change waiting, to call
-  // flush() soon; false when it cannot (no event loop): the change is then
-  // written at once.
-  using WriteScheduler = std::function<bool()>;
-
   // A store of the INI file at |file| that pushes options into |engine|
-  // (not owned). Loaded by load(). Without |scheduler| every change is
-  // written as it comes.
-  CSettingManager(const QString& file,
-                  EngineFace* engine,
-                  WriteScheduler scheduler = nullptr);
-  // Writes the changes still waiting.
-  ~CSettingManager();
+  // (not owned). Loaded by load().
+  CSettingManager(const QString& file, EngineFace* engine);
   CSettingManager(const CSettingManager&) = delete;
   CSettingManager& operator=(const CSettingManager&) = delete;
 
@@ -172,51 +153,17 @@ class CSettingManager {
   void updateRoomParams(const ParamInfo& params);
   void setCaptureCapability(const vexo::nyx::CameraCapability& capability);
 
-  // Stores one key in the file, with the changes waiting.
+  // Stores one key in the file.
   void writeSetting(const QString& key, const QVariant& value);
-  // Writes the changed keys that wait for the file.
-  void flush();
-  // The same from the crash filter, inside a signal handler: no lock, no
-  // allocation; writes the file's bytes prepared with the last change.
-  void flushOnCrash();
-  // Changes wait for the file.
-  bool hasWaitingChanges() const { return !waiting_.isEmpty(); }
 
   // Hands the SDK its log file in |logFolder|.
   void initSdkLog(const QString& logFolder);
 
  private:
   QVariant read(const QSettings& settings, const char* key) const;
-  // |key|'s change joins the waiting ones.
-  void queue(const QString& key, const QVariant& value);
-  // Stores |key| with the next flush (at once without a scheduler).
-  void writeSoon(const QString& key, const QVariant& value);
-  // Writes |changes| into the file in one pass of the settings class.
-  void writeNow(const QVector<std::pair<QString, QVariant>>& changes);
-  // The file's bytes as on disk, the base of the crash copy.
-  void readFileBytes();
-  // Publishes |bytes| for the crash filter (null: none), retiring the
-  // copy before.
-  void publishCrashCopy(const QByteArray* bytes);
 
   const QString file_;
   EngineFace* const engine_;
-  const WriteScheduler scheduler_;
-  bool flushArmed_ = false;
-  // The file held serialised values the guard could not take out.
-  bool refused_ = false;
-  // Changed keys in the order of their first change, the last value each.
-  QVector<std::pair<QString, QVariant>> waiting_;
-  // The file as last read or written, and with the waiting changes.
-  QByteArray fileBytes_;
-  QByteArray changedBytes_;
-  // The crash filter's copy: a block of its size and bytes, and the
-  // count of crash flushes that may hold it (a retired block is freed
-  // only while none does).
-  struct CrashCopy;
-  std::atomic<CrashCopy*> crashCopy_{nullptr};
-  std::atomic<int> crashReaders_{0};
-  QByteArray filePathC_, crashTempC_;
 
   QString accessKey_, secretKey_, loglevel_, logfile_, initSite_, rooturl_,
       url_, inviteSite_, defaultMode_, roomId_, userId_, outgoingAddress_,
@@ -257,16 +204,3 @@ class CSettingManager {
   vexo::nyx::CameraCapability camera_;
   int centerQuality_ = 0, galleryQuality_ = 0, thumbnailQuality_ = 0;
 };
-
-// The program's store from the crash filter: async-signal-safe.
-void flushSettingsOnCrash();
-
-// The text of |value| as an INI value line takes it, when the settings
-// class reads it back as the same text; false for a value that needs
-// quotes or escapes.
-bool plainIniValue(const QVariant& value, QByteArray* text);
-// |ini| with "key=text" in its [setting] section (replacing the key's one
-// line, or added at the section's end, or in a new section); false when
-// the file is not in a form this can change (continued lines, carriage
-// returns, the key more than once).
-bool withIniValue(QByteArray* ini, const QString& key, const QByteArray& text);

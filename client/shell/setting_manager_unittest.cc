@@ -56,157 +56,20 @@ class SettingManagerTest : public testing::Test {
     return start();
   }
 
-  // A store of the file whose changes wait for flush(); |scheduled|
-  // counts the scheduler's calls.
-  std::unique_ptr<CSettingManager> startWaiting(int* scheduled) {
-    auto store = std::make_unique<CSettingManager>(ini(), &face_, [scheduled] {
-      ++*scheduled;
-      return true;
-    });
-    store->load();
-    return store;
-  }
-  // Every key of the file as the settings class reads it, "key=value" in
-  // the order of the keys.
-  std::string fileValues() {
-    // Read from a copy of a new name: the settings class keeps what it read
-    // of a path while the file's size and time look the same.
-    const QString copy = dir_.path() + QString("/read%1.ini").arg(++reads_);
-    if (!QFile::copy(ini(), copy))
-      return "<no file>";
-    QSettings s(copy, QSettings::IniFormat);
-    QStringList lines;
-    for (const QString& key : s.allKeys())
-      lines << key + "=" + s.value(key).toString();
-    return lines.join('\n').toStdString();
-  }
-
   QTemporaryDir dir_;
   RecordingEngineFace face_;
   int writes_ = 0;
-  int reads_ = 0;
 };
 
-// The join's changes wait in memory: one call of the scheduler for a
-// batch, one write of the file at the flush with the last value of each
-// key; any other key written takes them along.
-TEST_F(SettingManagerTest, JoinChangesWaitForTheFlushAndAreWrittenTogether) {
-  int scheduled = 0;
-  auto s = startWaiting(&scheduled);
-  s->SetRoomID("8801");
-  s->setIsUserNext(true);
-  s->SetRoomID("8802");
-  EXPECT_EQ(1, scheduled);
-  EXPECT_TRUE(s->hasWaitingChanges());
-  EXPECT_FALSE(QFileInfo::exists(ini()));
-  EXPECT_EQ(QString("8802"), s->getRoomId());
-  s->flush();
-  EXPECT_FALSE(s->hasWaitingChanges());
-  QByteArray text = iniText();
-  for (const char* line : {"roomid=8802", "isUserNext=1"})
-    EXPECT_TRUE(text.contains(line)) << line << "\n" << text.constData();
-  EXPECT_FALSE(text.contains("8801"));
-  auto again = start();
-  EXPECT_EQ(QString("8802"), again->getRoomId());
-  EXPECT_TRUE(again->isUserNext());
-  struct stat st;
-  ASSERT_EQ(0, ::stat(QFile::encodeName(ini()).constData(), &st));
-  EXPECT_EQ(0600, int(st.st_mode & 0777));
-  // The next change is a new batch; another key written takes it along.
-  s->SetRoomID("8803");
-  EXPECT_EQ(2, scheduled);
-  s->setRecordType(3);
-  EXPECT_FALSE(s->hasWaitingChanges());
-  text = iniText();
-  EXPECT_TRUE(text.contains("roomid=8803")) << text.constData();
-  EXPECT_TRUE(text.contains("recordType=3")) << text.constData();
-  // A store going away writes what waits.
-  s->setIsUserNext(false);
-  EXPECT_TRUE(s->hasWaitingChanges());
-  s.reset();
-  EXPECT_FALSE(start()->isUserNext());
-}
-
-// A scheduler that cannot call back: each change is written at once.
-TEST_F(SettingManagerTest, ChangesAreWrittenAtOnceWhenNoFlushCanBeScheduled) {
-  CSettingManager s(ini(), &face_, [] { return false; });
-  s.load();
-  s.SetRoomID("8804");
-  EXPECT_FALSE(s.hasWaitingChanges());
-  EXPECT_TRUE(iniText().contains("roomid=8804"));
-}
-
-// From the crash filter the file is written as the changes make it: read
-// back, it holds the very keys and values a flush writes, beside the
-// file's other keys and sections, whatever form the file had.
-TEST_F(SettingManagerTest, TheCrashCopyReadsBackAsTheFlushedFile) {
-  const struct {
-    const char* what;
-    const char* file;  // null: no file
-  } files[] = {
-      {"no file", nullptr},
-      {"empty", ""},
-      {"other keys", "[setting]\nvideoWidth=1280\nlog_level=2\n"},
-      {"the keys there, spaced", "[setting]\nroomid = 5\nisUserNext=0\n\n"},
-      {"another section after",
-       "[setting]\nroomid=5\n\n[other]\nroomid=6\nkeep=1\n"},
-      {"only another section", "[other]\nkeep=2\n"},
-      {"a section before", "[first]\nx=1\n\n[setting]\nuserid=old\n"},
-  };
-  // A key written at once between the waiting ones: the crash copy keeps
-  // it too.
-  auto change = [](CSettingManager& s) {
-    s.SetRoomID("9001");
-    s.setUserId("guest@20");
-    s.setIsUserNext(true);
-    s.SetRoomID("9002");
-  };
-  for (const auto& f : files) {
-    SCOPED_TRACE(f.what);
-    auto prepare = [&] {
-      QFile::remove(ini());
-      if (f.file) {
-        QDir().mkpath(dir_.path() + "/custom");
-        QFile out(ini());
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(f.file);
-      }
-    };
-    prepare();
-    int scheduled = 0;
-    auto crashing = startWaiting(&scheduled);
-    change(*crashing);
-    ASSERT_TRUE(crashing->hasWaitingChanges());
-    crashing->flushOnCrash();
-    const std::string afterCrash = fileValues();
-    const QByteArray crashText = iniText();
-    prepare();
-    auto flushing = startWaiting(&scheduled);
-    change(*flushing);
-    flushing->flush();
-    const std::string afterFlush = fileValues();
-    EXPECT_EQ(afterCrash, afterFlush) << crashText.constData();
-    for (const char* line : {"setting/roomid=9002", "setting/userid=guest@20",
-                             "setting/isUserNext=1"})
-      EXPECT_NE(afterCrash.find(line), std::string::npos) << line;
-    EXPECT_EQ(QString("9002"), start()->getRoomId());
-    crashing.reset();
-    flushing.reset();
-  }
-}
-
-// A value the crash copy could not hold as it is (quotes, escapes, a
-// list's comma) is written at once, with the changes waiting before it.
-TEST_F(SettingManagerTest, RoomIdsThatNeedEscapesAreWrittenAtOnce) {
+// Values the INI file holds only in quotes or escapes read back as set.
+TEST_F(SettingManagerTest, RoomIdsThatNeedEscapesReadBack) {
   const char* const ids[] = {"12,34", " 77", "@9", "房间", "a\"b;c", "x=y"};
   for (const char* id : ids) {
     SCOPED_TRACE(id);
     QFile::remove(ini());
-    int scheduled = 0;
-    auto s = startWaiting(&scheduled);
+    auto s = start();
     s->setIsUserNext(true);
     s->SetRoomID(QString::fromUtf8(id));
-    EXPECT_FALSE(s->hasWaitingChanges());
     auto again = start();
     EXPECT_EQ(QString::fromUtf8(id), again->getRoomId());
     EXPECT_TRUE(again->isUserNext());
@@ -484,12 +347,13 @@ TEST_F(SettingManagerTest, WritersReadBackAfterARestart) {
     auto s = start();
     c.set(*s);
     EXPECT_TRUE(c.check(*s)) << c.name;
-    s.reset();
+    // In the file when the setter returns, while the store still lives.
     EXPECT_TRUE(c.check(*start())) << c.name;
     if (c.fileLine) {
       EXPECT_TRUE(iniText().contains(c.fileLine)) << c.name << "\n"
                                                   << iniText().constData();
     }
+    s.reset();
     struct stat st;
     ASSERT_EQ(0, ::stat(QFile::encodeName(ini()).constData(), &st));
     EXPECT_EQ(0600, int(st.st_mode & 0777)) << c.name;

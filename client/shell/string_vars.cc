@@ -6,8 +6,6 @@
 
 #include <json/json.h>
 
-#include <exception>
-#include <memory>
 #include <string>
 
 #include <QDateTime>
@@ -17,6 +15,7 @@
 #include <QSet>
 
 #include "shell/app_dir.h"
+#include "shell/json_reader.h"
 
 namespace {
 
@@ -151,19 +150,8 @@ void setStringVarsFile(const QString& relativePath) {
 }
 
 bool parseStringVars(const QByteArray& bytes, QHash<QString, QString>* texts) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value doc;
-  std::string errors;
-  try {
-    if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(),
-                       &doc, &errors))
-      return false;
-  } catch (const std::exception&) {
-    // The reader's limit on nesting.
-    return false;
-  }
-  if (!doc.isObject())
+  if (!readJson(bytes, &doc) || !doc.isObject())
     return false;
   texts->clear();
   for (auto it = doc.begin(); it != doc.end(); ++it) {
@@ -241,12 +229,8 @@ bool setJsonFileValue(const QString& path, const QString& key, const QString& va
     return false;
   const QByteArray bytes = file.readAll();
   file.close();
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value doc;
-  std::string errors;
-  if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &doc, &errors) ||
-      !doc.isObject())
+  if (!readJson(bytes, &doc) || !doc.isObject())
     return false;
   doc[key.toStdString()] = value.toStdString();
   Json::StreamWriterBuilder writer;

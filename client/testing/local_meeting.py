@@ -60,25 +60,6 @@ def draw_password():
     return "".join(secrets.choice(alphabet) for _ in range(12))
 
 
-def seed_data_root(home, services):
-    """The data root's settings (the sites, the CA of the meeting service,
-    several clients allowed) and the server file the environment page
-    edits (root ServerAddr: the IM service and its CA)."""
-    custom = os.path.join(home, "custom")
-    os.makedirs(custom, exist_ok=True)
-    with open(os.path.join(custom, "sdk_server_config.xml"), "w") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<ServerAddr>\n'
-                '    <Connector>\n        <server>\n'
-                '            <host>127.0.0.1</host>\n'
-                '            <port>%s</port>\n        </server>\n'
-                '    </Connector>\n    <ca>%s</ca>\n</ServerAddr>\n'
-                % (services.mx_port, services.mx_ca))
-    with open(os.path.join(custom, "setting.ini"), "w") as f:
-        f.write("[setting]\nconfApp=%s\ninit_site=%s\nsite_id=1\n"
-                "isMultipleClients=1\n" % (services.url, services.url) +
-                ("caFile=%s\n" % services.ca if services.ca else ""))
-
-
 def paths(build):
     return {"program_folder": os.path.join(build, "client"),
             "library": os.path.join(build, "sdk", "nyxengine", "src",
@@ -168,7 +149,7 @@ def main():
             return 1
 
         home = os.path.join(run.work, "home")
-        seed_data_root(home, services)
+        mr.seed_settings(home, services)
         env = dict(os.environ, CORVALA_HOME=home)
         if services.ca:
             env["SSL_CERT_FILE"] = services.ca

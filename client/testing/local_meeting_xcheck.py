@@ -5,7 +5,8 @@ a display and buses of its own, checked from outside.
   local_meeting_xcheck.py BUILD_FOLDER
 
 Checked: the banner names the demo account, a drawn password (not the
-data set's) and the demo meeting; Corvala maps its window; a second
+data set's) and the demo meeting; Corvala maps its window, and a second
+Corvala on the run's data root is not refused; a second
 headless participant in the meeting sees the run's participant; the
 account platform the run started signs the demo account in with the
 printed password and refuses the data set's one; SIGINT ends the run
@@ -218,6 +219,28 @@ def main():
         ["xdotool", "search", "--onlyvisible", "--pid", str(corvala)],
         env).split() if corvala else [], 30)
     xs.check(bool(windows), "Corvala maps its window on the display")
+
+    # The run's settings allow several clients: a second one on the same
+    # data root opens a login window as the first did, not the box that
+    # says a client is running.
+    home = value("Corvala")
+    other = xs.start([os.path.join(BUILD, "client", "Corvala")],
+                     dict(xs.program_env(env), CORVALA_HOME=home),
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def names(pid):
+        ids = xs.out(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                      str(pid)], env).split()
+        return [xs.out(["xdotool", "getwindowname", i], env).strip()
+                for i in ids]
+    first_names = names(corvala) if corvala else []
+    second_names = xs.wait_for(lambda: names(other.pid), 30)
+    xs.check(bool(first_names) and first_names[0] in (second_names or []) and
+             other.poll() is None,
+             "a second Corvala on the run's data root runs beside the first "
+             "(its windows %s, the first's %s)" % (second_names, first_names))
+    # Gone before the first is driven through the accessibility bus.
+    other.kill()
+    other.wait()
 
     # A second participant in the meeting sees the run's one.
     seen = False

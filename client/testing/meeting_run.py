@@ -216,6 +216,27 @@ class Participant:
         return self.out.all(lambda l: l.startswith(prefix))
 
 
+def seed_settings(home, services, ini=""):
+    """Writes the data root |home|'s settings (the sites, the CA of the
+    meeting service, several clients allowed, then |ini|'s lines) and the
+    server file of the IM service (its port and CA); returns its custom
+    folder."""
+    custom = os.path.join(home, "custom")
+    os.makedirs(custom, exist_ok=True)
+    with open(os.path.join(custom, "sdk_server_config.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<ServerAddr>\n'
+                '  <Connector>\n'
+                '    <server>\n      <host>127.0.0.1</host>\n'
+                '      <port>%s</port>\n    </server>\n  </Connector>\n'
+                '  <ca>%s</ca>\n</ServerAddr>\n'
+                % (services.mx_port, services.mx_ca))
+    with open(os.path.join(custom, "setting.ini"), "w") as f:
+        f.write("[setting]\nconfApp=%s\ninit_site=%s\nsite_id=1\n"
+                "multipleClients=1\n" % (services.url, services.url) +
+                ("caFile=%s\n" % services.ca if services.ca else "") + ini)
+    return custom
+
+
 class Client:
     """A staged Corvala on a display and buses of its own, with a data root
     (CORVALA_HOME) seeded for the run's services and virtual devices of its
@@ -230,17 +251,7 @@ class Client:
             xs.start_window_manager(self.env)
         s = run.running_services
         self.home = os.path.join(run.work, name, "home")
-        custom = os.path.join(self.home, "custom")
-        os.makedirs(custom)
-        with open(os.path.join(custom, "sdk_server_config.xml"), "w") as f:
-            f.write('<?xml version="1.0"?>\n<ServerAddr>\n  <Connector>\n'
-                    '    <server>\n      <host>127.0.0.1</host>\n'
-                    '      <port>%s</port>\n    </server>\n  </Connector>\n'
-                    '  <ca>%s</ca>\n</ServerAddr>\n' % (s.mx_port, s.mx_ca))
-        with open(os.path.join(custom, "setting.ini"), "w") as f:
-            f.write("[setting]\nconfApp=%s\ninit_site=%s\nsite_id=1\n"
-                    "isMultipleClients=1\n" % (s.url, s.url) +
-                    ("caFile=%s\n" % s.ca if s.ca else "") + ini)
+        custom = seed_settings(self.home, s, ini)
         with open(os.path.join(custom, "stringVars.json"), "w") as f:
             json.dump(dict(TEXTS, **(texts or {})), f, ensure_ascii=False)
         self.speaker = os.path.join(run.work, name, "speaker.wav")

@@ -12,7 +12,8 @@ JSON of three empty items, byte for byte as Python's json.dumps writes it,
 and then the invitation of bob. B's "未开始" tab shows the meeting after a
 refresh; its detail page lists both members and offers B no cancel. A opens
 it from its own list and cancels it on the detail page ("取消会议成功！"):
-B's list empties. A starts a meeting with B picked: B's "进行中" tab shows
+B's list empties; A's join page hears the service's cancelled-meeting
+notice and takes it for no invitation. A starts a meeting with B picked: B's "进行中" tab shows
 it within its 10 s refresh. Nothing crashes and no client writes a
 password, an app token or the room token.
 
@@ -197,6 +198,9 @@ def cancel(services, a, b, conf_id):
              "A's not-started list shows the meeting (%s)" % items(a))
     if not open_detail(a, conf_id):
         return
+    looked_up = lambda: [r for r in requests(services, "GetConferenceInfo")
+                         if r["user"] == A[0] and r["args"][:1] == [conf_id]]
+    before = len(looked_up())
     code, out, err = verb(a, "hear", "取消会议", "取消会议成功！", "15")
     xs.check(code == 0, "A presses 取消会议 on the detail page and its page "
              "says 取消会议成功！: %s" % (last_line(out) or err[-300:]))
@@ -207,6 +211,17 @@ def cancel(services, a, b, conf_id):
     gone = xs.wait_for(lambda: meeting_rows(b, conf_id) == [],
                        REFRESH_S + 5)
     xs.check(bool(gone), "B's not-started list empties (%s)" % items(b))
+    # The service tells the meeting's members that it ended: A's join page
+    # hears the notice (type 6, its third number not 0) and takes it for
+    # no invitation, so it looks nothing up about the meeting (by now a
+    # look-up would long have reached the service).
+    heard = xs.wait_for(lambda: [n for n, data in a.logs()
+                                 if b"type: 6" in data], 15)
+    xs.check(bool(heard), "A's join page hears the cancelled-meeting notice")
+    after = len(looked_up())
+    xs.check(after == before, "A takes the notice for no invitation: no "
+             "look-up of the meeting (%d before the cancel, %d after)"
+             % (before, after))
 
 
 def start(services, a, b, reserved):

@@ -43,10 +43,15 @@ TEST(SystemInfoTest, TakesMembersOfJsonAndKeepsThemOtherwise) {
   EXPECT_EQ("wifi", net);
   EXPECT_EQ("pc", endpoint);
 
-  for (const char* not_an_object : {"not json", "[1,2]", "\"os\"", ""}) {
+  // Nested 2000 deep the JSON reader throws: a text it did not read.
+  const std::string deep = std::string(2000, '[') + std::string(2000, ']');
+  const std::string deepInside = "{\"os\":\"Linux\",\"net\":" + deep + "}";
+  for (const std::string& not_an_object :
+       {std::string("not json"), std::string("[1,2]"), std::string("\"os\""), std::string(),
+        deep, deepInside}) {
     info.set(not_an_object);
     info.get(&os, &net, &endpoint);
-    EXPECT_EQ("Windows 10", os) << not_an_object;
+    EXPECT_EQ("Windows 10", os) << not_an_object.substr(0, 40);
     EXPECT_EQ(not_an_object, info.text());
   }
 

@@ -1,5 +1,6 @@
 #include "src/nyxengine/systeminfo.h"
 
+#include <exception>
 #include <memory>
 
 #include <json/json.h>
@@ -9,15 +10,28 @@
 
 namespace rtcimp {
 
+namespace {
+
+constexpr int kDepthLimit = 100;
+
+}  // namespace
+
 void SystemInfo::set(const std::string& text) {
   RTLOG_F(LS_INFO) << "systemInfo:" << text;
   Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  const bool parsed =
-      reader->parse(text.data(), text.data() + text.size(), &root, &errors) &&
-      root.isObject();
+  bool parsed = false;
+  try {
+    Json::CharReaderBuilder builder;
+    // The application's text holds three flat members.
+    builder["stackLimit"] = kDepthLimit;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors) &&
+             root.isObject();
+  } catch (const std::exception&) {
+    // Nested past the limit the reader throws: a text it did not read.
+    parsed = false;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   text_ = text;
   if (!parsed)
