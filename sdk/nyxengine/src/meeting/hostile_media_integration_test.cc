@@ -288,10 +288,10 @@ int HostileSeconds() {
 constexpr long kGrowthBoundKb = 48 * 1024;
 
 // The longest the render may go without a frame while the garbage comes:
-// a second is what the meeting keeps to on a quiet machine (the longest
-// gaps measured there are 80 to 150 ms); on a machine running many such
-// meetings at once the bound leaves room up to this.
-constexpr int kGapBoundMs = 2500;
+// the longest gaps were 74 to 98 ms in runs alone, peer to peer and
+// through the media server, even at a 1-min load of 45 to 61 from builds
+// beside them (80 to 150 ms before); ten times that is the bound.
+constexpr int kGapBoundMs = 1000;
 
 class HostileMediaTest : public testing::MeetingRunTest,
                          public ::testing::WithParamInterface<bool> {
@@ -386,8 +386,9 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
     argv.insert(argv.end(), {"--to", server});
   const pid_t mediaServer =
       throughServer ? ProcessOf(mediaProgram, server_.serverPid()) : 0;
-  if (throughServer)
+  if (throughServer) {
     ASSERT_NE(0, mediaServer) << "no media server started by this room server";
+  }
   testing::RssSampler serverRss(mediaServer);
   ASSERT_TRUE(peer_.Start(argv));
   std::string report;
@@ -427,17 +428,17 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
            s.refused);
     // The spoofed garbage reached a's media transport: its SRTCP refused
     // some.
-    if (i == 0)
+    if (i == 0) {
       EXPECT_GT(s.refused, 0);
+    }
     EXPECT_GE(s.rendered, 5 * HostileSeconds());
     EXPECT_EQ(s.kept, s.ofPattern);
-    // The gaps are some 100 ms here; a loaded machine stretches them,
-    // which this bound leaves room for (the figure above says what came).
     EXPECT_LE(s.gapMs, ChildLimitMs(kGapBoundMs));
     EXPECT_GT(leastTone[i], 100);
     EXPECT_LT(s.ownTone * 20, s.otherTone);
-    if (testing::kRssBoundsHold)
+    if (testing::kRssBoundsHold) {
       EXPECT_LT(s.rssPeakKb - s.rssMarkKb, kGrowthBoundKb);
+    }
     // Nothing changed for the application: no connection status, no leave.
     const std::vector<std::string>& lines = child->lines();
     for (size_t n = linesBefore[i]; n < lines.size(); ++n) {
@@ -449,8 +450,9 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
   if (mediaServer) {
     printf("media server: rss %ld kB first, %ld kB peak\n",
            serverRss.firstKb(), serverRss.peakKb());
-    if (testing::kRssBoundsHold)
+    if (testing::kRssBoundsHold) {
       EXPECT_LT(serverRss.GrowthKb(), kGrowthBoundKb);
+    }
     EXPECT_NE(0, testing::ResidentKb(mediaServer)) << "the media server is gone";
   }
 }

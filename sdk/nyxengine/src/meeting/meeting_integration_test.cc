@@ -450,10 +450,10 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
         << line;
     // Printed for runs on a loaded machine, where the count varies most.
     printf("peer %s: %s\n", child == &a_ ? "a" : "b", line.c_str());
-    // At least 75 in 5 s (the camera's 30 fps, which the encoder lowers
-    // when the machine's load makes it overuse; 94 seen under a full
-    // suite beside builds); a sanitizer's encoder is allowed its slowdown.
-    EXPECT_GE(kept * rtc::testing::kSanitizerSlowdown, 75) << line;
+    // At least 100 in 5 s of the camera's 30 fps: each side kept 148 to
+    // 150 of 150 in runs alone, even at a 1-min load of 43 to 53 from
+    // builds beside them; a sanitizer's encoder is allowed its slowdown.
+    EXPECT_GE(kept * rtc::testing::kSanitizerSlowdown, 100) << line;
     EXPECT_EQ(kept, ofPattern) << line;
     ASSERT_TRUE(child->Expect("tone ", &line));
     long other = 0, own = 0;

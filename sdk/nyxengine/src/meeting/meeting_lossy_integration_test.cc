@@ -106,6 +106,10 @@ bool Reports() {
 
 constexpr bool kSanitized = rtc::testing::kSanitizerSlowdown > 1;
 
+// How long a frame that lost a packet waits for its repair before the
+// receiver asks for a key frame: the longest pause a lossy link makes.
+constexpr int kRepairWaitMs = 2000;
+
 using testing::LongRun;
 using testing::Pause;
 
@@ -233,11 +237,16 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
     }
     // The picture still moves, and it is the other's alone. A count that
     // falls in one of the pauses a lossy link brings (a frame waits up to
-    // 2 s for its repair before a key frame is asked for, and the key
-    // frame crosses the lossy legs too) looks again until a frame came
-    // within the last second, for as long as such a pause lasts.
+    // 2 s for its repair before a key frame is asked for) looks again
+    // until a frame came within the last second, for those 2 s and no
+    // longer. In two rounds of the six cases run alone (at a 1-min load
+    // of 44 to 58 from builds beside them) one count of 24 looked again,
+    // once (a frame 1,181 ms ago, then 408 ms); the others found a frame
+    // 1 to 521 ms old; the longest pauses were 0.3 to 2.1 s.
     long long quiet = f.quiet;
-    for (int look = 0; quiet > ChildLimitMs(1000) && look < 8; ++look) {
+    for (int looked = 0;
+         quiet > ChildLimitMs(1000) && looked < ChildLimitMs(kRepairWaitMs);
+         looked += 500) {
       Pause(500);
       quiet = testing::CountFrames(child).quiet;
       printf("%s %s: a frame %lld ms ago, looked again\n", c.name,
