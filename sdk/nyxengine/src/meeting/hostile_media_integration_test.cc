@@ -347,14 +347,7 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
     ASSERT_TRUE(server_.StartServer(
         "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"));
   }
-  ASSERT_TRUE(JoinPeer("hostile-media-peer", &a_, testing::kSideA,
-                       testing::kSideB));
-  ASSERT_TRUE(JoinPeer("hostile-media-peer", &b_, testing::kSideB,
-                       testing::kSideA));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Publish(child));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Subscribed(child));
+  ASSERT_NO_FATAL_FAILURE(Meet("hostile-media-peer"));
   // The media settle; then counting starts.
   testing::Pause(ChildLimitMs(4000));
   for (testing::RoomChild* child : {&a_, &b_}) {

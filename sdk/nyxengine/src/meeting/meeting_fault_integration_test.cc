@@ -62,12 +62,6 @@ using testing::Pause;
 class MeetingFaultTest : public testing::MeetingRunTest,
                          public ::testing::WithParamInterface<FaultCase> {
  protected:
-  bool Join(testing::RoomChild* child,
-            const testing::MeetingSide& own,
-            const testing::MeetingSide& other) {
-    return JoinPeer("fault-peer", child, own, other,
-                    {{"NYX_MEETING_ROOM", "r-meeting-fault"}});
-  }
   // The other's pattern fills |child|'s render and its tone its speaker.
   static void ExpectMedia(testing::RoomChild* child, int atLeast) {
     const testing::LinkFrames f = testing::CountFrames(child);
@@ -106,12 +100,9 @@ TEST_P(MeetingFaultTest, TheEnginesJoinAgainAndTheMediaComeBack) {
   ASSERT_NE(0, StartMediaServerRoom(
                    "", {"{\"cmd\": \"script\", \"replies\": "
                         "[{\"result\": 0, \"timeout\": 30000}]}"}));
-  ASSERT_TRUE(Join(&a_, testing::kSideA, testing::kSideB));
-  ASSERT_TRUE(Join(&b_, testing::kSideB, testing::kSideA));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Publish(child));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Subscribed(child, ChildLimitMs(30000)));
+  ASSERT_NO_FATAL_FAILURE(Meet("fault-peer",
+                               {{"NYX_MEETING_ROOM", "r-meeting-fault"}}, false,
+                               ChildLimitMs(30000)));
   Pause(ChildLimitMs(4000));
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a before" : "b before");

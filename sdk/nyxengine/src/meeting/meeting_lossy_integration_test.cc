@@ -116,12 +116,6 @@ using testing::Pause;
 class MeetingLossyTest : public testing::MeetingRunTest,
                          public ::testing::WithParamInterface<LinkCase> {
  protected:
-  bool Join(testing::RoomChild* child,
-            const testing::MeetingSide& own,
-            const testing::MeetingSide& other) {
-    return JoinPeer("lossy-peer", child, own, other,
-                    {{"NYX_MEETING_ROOM", "r-meeting-lossy"}});
-  }
   // About how many frames |child| sent over the span of its camera's frame
   // numbers that |f| saw, by its own sent frame rate (-1 for none). The
   // camera paints its frames on wall time, so the span lasts (last -
@@ -173,12 +167,9 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
       room, {"{\"cmd\": \"script\", \"replies\": "
              "[{\"result\": 0, \"timeout\": 30000}]}"}))
       << "NYX_FIXTURES_DIR names tests/fixtures";
-  ASSERT_TRUE(Join(&a_, testing::kSideA, testing::kSideB));
-  ASSERT_TRUE(Join(&b_, testing::kSideB, testing::kSideA));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Publish(child));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Subscribed(child, ChildLimitMs(30000)));
+  ASSERT_NO_FATAL_FAILURE(Meet("lossy-peer",
+                               {{"NYX_MEETING_ROOM", "r-meeting-lossy"}}, false,
+                               ChildLimitMs(30000)));
   // Every relay port stands in front of a media address.
   for (const std::string& e : server_.Events("\"ev\": \"lossy"))
     printf("%s: %s\n", c.name, e.c_str());

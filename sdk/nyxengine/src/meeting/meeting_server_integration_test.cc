@@ -338,12 +338,7 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
   const int mediaPort = StartRoom("");
   ASSERT_NE(0, mediaPort);
 
-  ASSERT_TRUE(Join(&a_, testing::kSideA, testing::kSideB));
-  ASSERT_TRUE(Join(&b_, testing::kSideB, testing::kSideA));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Publish(child));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Subscribed(child));
+  ASSERT_NO_FATAL_FAILURE(Meet("meeting-server-peer", {}, true));
 
   // Media until each side kept the frames its check needs, at whatever
   // rate this build renders them.

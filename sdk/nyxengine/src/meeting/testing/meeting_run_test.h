@@ -127,6 +127,19 @@ class MeetingRunTest : public ::testing::Test {
     return StartPeer(role, child, own, other, std::move(more), ownErrors) &&
            child->Expect("joined 0", nullptr, ChildLimitMs(30000));
   }
+  // a and b join in |role| (a first, each with the variables |more|),
+  // publish, and subscribe to each other within |subscribeMs|.
+  void Meet(const std::string& role,
+            const std::map<std::string, std::string>& more = {},
+            bool ownErrors = false,
+            int subscribeMs = ChildLimitMs(20000)) {
+    ASSERT_TRUE(JoinPeer(role, &a_, kSideA, kSideB, more, ownErrors));
+    ASSERT_TRUE(JoinPeer(role, &b_, kSideB, kSideA, more, ownErrors));
+    for (RoomChild* child : {&a_, &b_})
+      ASSERT_NO_FATAL_FAILURE(Publish(child));
+    for (RoomChild* child : {&a_, &b_})
+      ASSERT_NO_FATAL_FAILURE(Subscribed(child, subscribeMs));
+  }
   static void Publish(RoomChild* child) {
     std::string line;
     ASSERT_TRUE(child->Write("publish"));
