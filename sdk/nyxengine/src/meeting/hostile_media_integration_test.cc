@@ -13,20 +13,13 @@
 // sends for NYX_HOSTILE_SECONDS (default 120) instead of 5 seconds.
 //
 // Both participants are this program again in the role
-// "hostile-media-peer": it prints "joined 0"; on "publish" it publishes
-// camera and microphone and prints "published <camera> <microphone>";
-// once the other's camera is announced it attaches its render, subscribes
-// and prints "subscribe <result> <attached>" and then "subscribed
-// <result>" (a failed subscription is asked again, twice at most, printed
-// "subscribe <result> again"); on "ports" it prints "ports <address:port> ..." (its IPv4 UDP
-// sockets); on "mark" it starts counting afresh (frames, the longest gap
-// between two, its memory's peak) and prints "marked"; on "check" it
-// prints "frames <rendered> <kept> <of pattern> <longest gap ms>", "tone
-// <other> <own>", "rss <at mark kB> <peak kB>" and "refused <SRTCP packets
-// refused since the mark>"; on "hear" the tone line
-// alone. Every connection status is printed as "connection <status>",
-// every user leaving as "user-leave <id>". On "leave" it leaves and prints
-// "left".
+// "hostile-media-peer" (meeting_participant.h): on "ports" it prints
+// "ports <address:port> ..." (its IPv4 UDP sockets); on "mark" it starts
+// counting afresh (frames, the longest gap between two, its memory's
+// peak) and prints "marked"; on "check" it prints "frames <rendered>
+// <kept> <of pattern> <longest gap ms>", "tone <other> <own>", "rss <at
+// mark kB> <peak kB>" and "refused <SRTCP packets refused since the
+// mark>".
 
 #include <dirent.h>
 #include <signal.h>
@@ -45,19 +38,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "nyx/nyx_audio.h"
-#include "nyx/nyx_room.h"
-#include "nyx/nyx_usermanager.h"
-#include "nyx/nyx_video.h"
 #include "nyx/nyx_video_frame.h"
 #include "nyx/nyx_video_render.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "src/meeting/testing/meeting_media_checks.h"
+#include "src/meeting/testing/meeting_participant.h"
 #include "src/meeting/testing/meeting_run_test.h"
+#include "src/meeting/testing/meeting_subscription.h"
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
-#include "src/nyxengine/nyxengineimp.h"
-#include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/nyxengine/testing/rss_sampler.h"
 #include "src/room/testing/room_test_server.h"
 #include "src/room/testing/two_process_room.h"
@@ -68,62 +57,6 @@ namespace {
 using testing::ChildLimitMs;
 
 const char kRoom[] = "r-hostile-media";
-
-class Events : public vexo::nyx::IRoom::IListener,
-               public vexo::nyx::IMUserManager::IListener,
-               public vexo::nyx::IMVideo::IListener,
-               public testing::EventLines {
- public:
-  void onJoinResult(vexo::nyx::Result result) override {
-    Add("join " + std::to_string(result));
-  }
-  void onLeaveIndication(vexo::nyx::Result reason, const vexo::UserId&) override {
-    Add("leave-indication " + std::to_string(reason));
-  }
-  void onConnectionStatus(vexo::nyx::ConnectionStatus status) override {
-    Add("connection " + std::to_string(status));
-  }
-  void onPublicData(const char*, unsigned int, const vexo::UserId&) override {}
-  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {}
-  void onUserJoinNotify(const vexo::nyx::User&) override {}
-  void onUserLeaveNotify(int, const vexo::nyx::User& user) override {
-    Add("user-leave " + user.userId);
-  }
-  void onUserLeaveNotify(const vexo::nyx::User& user) override {
-    Add("user-leave " + user.userId);
-  }
-  void onUserUpdateNotify(const vexo::nyx::User&) override {}
-  void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
-  void onUserDataNotify(const std::string&, const std::string&) override {}
-  void onCameraStatusNotify(vexo::nyx::DeviceStatus, const std::string&) override {
-  }
-  void onCameraDataNotify(int, const std::string&, const std::string&) override {
-  }
-  void onPublishCameraNotify(const vexo::nyx::Camera& camera) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (camera.id != ownCamera_ && remoteCamera_.empty())
-      remoteCamera_ = camera.id;
-  }
-  void onUnpublishCameraNotify(const vexo::nyx::Camera&) override {}
-  void onSubscribeResult(int result, const std::string&) override {
-    Add("subscribed " + std::to_string(result));
-  }
-  void onUnsubscribeResult(int, const std::string&) override {}
-  void onPublishLocalResult(int, const std::string& deviceId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ownCamera_ = deviceId;
-  }
-  void onUnpublishLocalResult(int, const std::string&) override {}
-  std::string remoteCamera() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return remoteCamera_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string ownCamera_;
-  std::string remoteCamera_;
-};
 
 // The render: how many frames came and the longest gap between two since
 // the mark, and the Y planes of every fifth one (for zbarimg).
@@ -255,80 +188,22 @@ size_t LinesWith(const rtcbase::testing::SdkLogCapture& log,
 constexpr char kSrtcpRefused[] = "Failed to unprotect SRTCP packet";
 
 int Peer(testing::ChildSide& side) {
-  // The warnings: an SRTCP packet refused is one.
-  rtcbase::testing::SdkLogCapture log(rtcbase::LS_WARNING);
+  // The warnings are kept: an SRTCP packet refused is one.
+  testing::MeetingParticipant me(side, testing::Resubscribe::kWhenItCameBack,
+                                 rtcbase::LS_WARNING);
+  if (!me.Join(kRoom, "hostile-media"))
+    return 1;
   size_t refusedAtMark = 0;
-  const std::string userId = side.Get("NYX_MEETING_USER");
-  const int otherPattern = atoi(side.Get("NYX_MEETING_OTHER_PATTERN").c_str());
-  const double ownTone = atof(side.Get("NYX_MEETING_OWN_TONE").c_str());
-  const double otherTone = atof(side.Get("NYX_MEETING_OTHER_TONE").c_str());
-  testing::NullEngineListener engineListener;
-  NYXEngineImp* engine =
-      testing::StartRoomEngine(&engineListener, side.port(), "hostile-media");
-  Events events;
-  vexo::nyx::IRoom* room =
-      engine ? vexo::nyx::IRoom::obtain(kRoom, userId) : nullptr;
-  if (!room) {
-    side.Say("joined failed");
-    return 1;
-  }
-  room->setListener(&events);
-  vexo::nyx::IMUserManager::getUserManager(room)->setListener(&events);
-  vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
-  vexo::nyx::IMAudio* audio = vexo::nyx::IMAudio::getAudio(room);
-  video->setListener(&events);
-  vexo::nyx::User user;
-  user.userId = userId;
-  user.userName = "name-" + userId;
-  if (room->join(user, "", nullptr) != 0 || !events.Wait("join 0")) {
-    side.Say("joined failed");
-    return 1;
-  }
-  side.Say("joined 0");
   GapRender render;
   testing::RssSampler rss;
-  bool subscribed = false;
-  int retries = 0;
-  size_t reported = 1;  // the join was said above
   const auto each = [&] {
     rss.Sample();
-    const std::vector<std::string> all = events.All();
-    for (; reported < all.size(); ++reported) {
-      side.Say(all[reported]);
-      // A subscription that timed out on a loaded machine is asked again,
-      // twice at most.
-      if (all[reported].compare(0, 11, "subscribed ") == 0 &&
-          all[reported] != "subscribed 0" && retries < 2) {
-        ++retries;
-        side.Say("subscribe " +
-                 std::to_string(video->subscribe(events.remoteCamera())) +
-                 " again");
-      }
-    }
-    const std::string camera = events.remoteCamera();
-    if (!subscribed && !camera.empty()) {
-      subscribed = true;
-      const int attached = video->attachRender(camera, &render);
-      side.Say("subscribe " + std::to_string(video->subscribe(camera)) + " " +
-               std::to_string(attached));
-    }
-  };
-  const auto sayTone = [&] {
-    const std::vector<int16_t> heard =
-        testing::SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
-    side.Say("tone " +
-             std::to_string(
-                 static_cast<long>(testing::ToneRatio(heard, otherTone))) +
-             " " +
-             std::to_string(
-                 static_cast<long>(testing::ToneRatio(heard, ownTone))));
+    me.Each(&render);
   };
   std::string command;
   while (side.NextCommand(&command, ChildLimitMs(300000), each) &&
          command != "leave") {
-    if (command == "publish") {
-      side.Say("published " + std::to_string(video->publishLocalCamera()) +
-               " " + std::to_string(audio->openMicrophone()));
+    if (me.Answer(command)) {
     } else if (command == "ports") {
       std::string line = "ports";
       for (const std::string& socket : OwnUdpSockets())
@@ -337,34 +212,22 @@ int Peer(testing::ChildSide& side) {
     } else if (command == "mark") {
       render.Mark();
       rss = testing::RssSampler();
-      refusedAtMark = LinesWith(log, kSrtcpRefused);
+      refusedAtMark = LinesWith(me.log(), kSrtcpRefused);
       side.Say("marked");
     } else if (command == "check") {
-      side.Say("frames " + render.Check(otherPattern));
-      sayTone();
+      side.Say("frames " + render.Check(me.otherPattern()));
+      side.Say(me.Tone());
       side.Say("rss " + std::to_string(rss.firstKb()) + " " +
                std::to_string(rss.peakKb()));
-      side.Say("refused " +
-               std::to_string(LinesWith(log, kSrtcpRefused) - refusedAtMark));
-    } else if (command == "hear") {
-      sayTone();
+      side.Say("refused " + std::to_string(LinesWith(me.log(), kSrtcpRefused) -
+                                           refusedAtMark));
     }
   }
-  video->detachRender(&render);
-  room->leave(0);
-  room->release();
-  engine->release();
-  side.Say("left");
+  me.Leave();
   return 0;
 }
 
 testing::ChildRole g_peer("hostile-media-peer", &Peer);
-
-struct Side {
-  const char* user;
-  int pattern;
-  int tone;
-};
 
 // What a side's "frames" and "rss" lines say.
 struct Seen {
@@ -425,31 +288,15 @@ int HostileSeconds() {
 constexpr long kGrowthBoundKb = 48 * 1024;
 
 // The longest the render may go without a frame while the garbage comes:
-// a second is what the meeting keeps to on a quiet machine (the longest
-// gaps measured there are 80 to 150 ms); on a machine running many such
-// meetings at once the bound leaves room up to this.
-constexpr int kGapBoundMs = 2500;
+// the longest gaps were 74 to 98 ms in runs alone, peer to peer and
+// through the media server, even at a 1-min load of 45 to 61 from builds
+// beside them (80 to 150 ms before); ten times that is the bound.
+constexpr int kGapBoundMs = 1000;
 
 class HostileMediaTest : public testing::MeetingRunTest,
                          public ::testing::WithParamInterface<bool> {
  protected:
   void StopPeers() override { peer_.Stop(); }
-  bool Start(testing::RoomChild* child, const Side& own, const Side& other) {
-    const std::string speaker = ::testing::TempDir() + "hostile_media_" +
-                                own.user + "_" + std::to_string(getpid()) +
-                                ".wav";
-    files_.push_back(speaker);
-    return server_.StartChild(
-        "hostile-media-peer", child,
-        {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
-                                ",tone=" + std::to_string(own.tone) +
-                                ",speaker=" + speaker},
-         {"NYX_MEETING_USER", own.user},
-         {"NYX_MEETING_OTHER_PATTERN", std::to_string(other.pattern)},
-         {"NYX_MEETING_OWN_TONE", std::to_string(own.tone)},
-         {"NYX_MEETING_OTHER_TONE", std::to_string(other.tone)},
-         {"NYX_MEETING_SPEAKER", speaker}});
-  }
   static Seen Check(testing::RoomChild* child) {
     Seen s;
     std::string line;
@@ -480,16 +327,6 @@ class HostileMediaTest : public testing::MeetingRunTest,
       ports.push_back(w);
     return ports;
   }
-  static void Subscribed(testing::RoomChild* child) {
-    std::string line;
-    ASSERT_TRUE(child->Expect("subscribe ", &line, ChildLimitMs(20000)));
-    EXPECT_EQ("subscribe 0 0", line);
-    // A subscription that timed out is asked again (see the role).
-    ASSERT_TRUE(child->Expect("subscribed 0", &line, ChildLimitMs(60000)));
-  }
-  static void Wait(int ms) {
-    rtcbase::testing::PumpMainThreadUntil([] { return false; }, ms);
-  }
 
   rtcbase::testing::FixtureProcess peer_;
 };
@@ -504,36 +341,15 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
   std::string mediaProgram;
   if (throughServer) {
     mediaProgram = testing::MediaServerProgram();
-    ASSERT_FALSE(mediaProgram.empty()) << "the media_server program is not built";
-    ASSERT_TRUE(server_.StartServer(
-        "{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
-        "\"media_server\": \"" + mediaProgram + "\"}"));
-    ASSERT_EQ(1u, server_.WaitForEvents("\"ev\": \"media_server\"", 1,
-                                        ChildLimitMs(10000)));
-    std::smatch m;
-    const std::string info = server_.Events("\"ev\": \"media_server\"")[0];
-    ASSERT_TRUE(std::regex_search(info, m, std::regex("port=([0-9]+)")));
-    mediaPort = std::stoi(m[1].str());
+    mediaPort = StartMediaServerRoom();
+    ASSERT_NE(0, mediaPort);
   } else {
     ASSERT_TRUE(server_.StartServer(
         "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"));
   }
-  const Side a = {"u1", 7, 440};
-  const Side b = {"u2", 9, 1000};
-  ASSERT_TRUE(Start(&a_, a, b));
-  ASSERT_TRUE(a_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
-  ASSERT_TRUE(Start(&b_, b, a));
-  ASSERT_TRUE(b_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    std::string line;
-    ASSERT_TRUE(child->Write("publish"));
-    ASSERT_TRUE(child->Expect("published ", &line));
-    EXPECT_EQ("published 0 0", line);
-  }
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Subscribed(child));
+  ASSERT_NO_FATAL_FAILURE(Meet("hostile-media-peer"));
   // The media settle; then counting starts.
-  Wait(ChildLimitMs(4000));
+  testing::Pause(ChildLimitMs(4000));
   for (testing::RoomChild* child : {&a_, &b_}) {
     ASSERT_TRUE(child->Write("mark"));
     ASSERT_TRUE(child->Expect("marked"));
@@ -563,8 +379,9 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
     argv.insert(argv.end(), {"--to", server});
   const pid_t mediaServer =
       throughServer ? ProcessOf(mediaProgram, server_.serverPid()) : 0;
-  if (throughServer)
+  if (throughServer) {
     ASSERT_NE(0, mediaServer) << "no media server started by this room server";
+  }
   testing::RssSampler serverRss(mediaServer);
   ASSERT_TRUE(peer_.Start(argv));
   std::string report;
@@ -604,17 +421,17 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
            s.refused);
     // The spoofed garbage reached a's media transport: its SRTCP refused
     // some.
-    if (i == 0)
+    if (i == 0) {
       EXPECT_GT(s.refused, 0);
+    }
     EXPECT_GE(s.rendered, 5 * HostileSeconds());
     EXPECT_EQ(s.kept, s.ofPattern);
-    // The gaps are some 100 ms here; a loaded machine stretches them,
-    // which this bound leaves room for (the figure above says what came).
     EXPECT_LE(s.gapMs, ChildLimitMs(kGapBoundMs));
     EXPECT_GT(leastTone[i], 100);
     EXPECT_LT(s.ownTone * 20, s.otherTone);
-    if (testing::kRssBoundsHold)
+    if (testing::kRssBoundsHold) {
       EXPECT_LT(s.rssPeakKb - s.rssMarkKb, kGrowthBoundKb);
+    }
     // Nothing changed for the application: no connection status, no leave.
     const std::vector<std::string>& lines = child->lines();
     for (size_t n = linesBefore[i]; n < lines.size(); ++n) {
@@ -626,8 +443,9 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
   if (mediaServer) {
     printf("media server: rss %ld kB first, %ld kB peak\n",
            serverRss.firstKb(), serverRss.peakKb());
-    if (testing::kRssBoundsHold)
+    if (testing::kRssBoundsHold) {
       EXPECT_LT(serverRss.GrowthKb(), kGrowthBoundKb);
+    }
     EXPECT_NE(0, testing::ResidentKb(mediaServer)) << "the media server is gone";
   }
 }

@@ -56,74 +56,18 @@ const FaultCase kCases[] = {
      {1, 2}},
 };
 
-struct Side {
-  const char* user;
-  int pattern;
-  int tone;
-};
-
-bool LongRun() {
-  const char* run = getenv("NYX_LONG_RUN");
-  return run && *run && std::string(run) != "0";
-}
-
-void Pause(int ms) {
-  rtcbase::testing::PumpMainThreadUntil([] { return false; }, ms);
-}
+using testing::LongRun;
+using testing::Pause;
 
 class MeetingFaultTest : public testing::MeetingRunTest,
                          public ::testing::WithParamInterface<FaultCase> {
  protected:
-  bool Join(testing::RoomChild* child, const Side& own, const Side& other) {
-    const std::string base = ::testing::TempDir() + "meeting_fault_" +
-                             own.user + "_" + std::to_string(getpid());
-    files_.push_back(base + ".wav");
-    files_.push_back(base + ".log");
-    return server_.StartChild(
-               "fault-peer", child,
-               {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
-                                       ",tone=" + std::to_string(own.tone) +
-                                       ",speaker=" + base + ".wav"},
-                {"NYX_MEETING_ROOM", "r-meeting-fault"},
-                {"NYX_MEETING_USER", own.user},
-                {"NYX_MEETING_OTHER_PATTERN", std::to_string(other.pattern)},
-                {"NYX_MEETING_OWN_TONE", std::to_string(own.tone)},
-                {"NYX_MEETING_OTHER_TONE", std::to_string(other.tone)},
-                {"NYX_MEETING_SPEAKER", base + ".wav"},
-                {"NYX_MEETING_LOG", base + ".log"}}) &&
-           child->Expect("joined 0", nullptr, ChildLimitMs(30000));
-  }
-  static void Subscribed(testing::RoomChild* child) {
-    std::string line;
-    ASSERT_TRUE(child->Expect("subscribe ", &line, ChildLimitMs(30000)));
-    EXPECT_EQ("subscribe 0 0", line);
-    ASSERT_TRUE(child->Expect("subscribed ", &line, ChildLimitMs(30000)));
-    EXPECT_EQ("subscribed 0", line);
-  }
   // The other's pattern fills |child|'s render and its tone its speaker.
   static void ExpectMedia(testing::RoomChild* child, int atLeast) {
-    std::string line;
-    ASSERT_TRUE(child->Write("frames"));
-    ASSERT_TRUE(child->Expect("frames ", &line, ChildLimitMs(60000)));
-    int rendered = 0, ofPattern = 0, numbers = 0, expected = 0, foreign = 0;
-    long long quiet = -1;
-    ASSERT_EQ(6, sscanf(line.c_str(), "frames %d %d %d %d %d %lld", &rendered,
-                        &ofPattern, &numbers, &expected, &foreign, &quiet))
-        << line;
-    printf("%s\n", line.c_str());
-    EXPECT_GE(ofPattern, atLeast) << line;
-    EXPECT_EQ(0, foreign) << line;
-    long other = 0, own = 0;
-    for (int again = 0; again < 10 && (other <= 100 || own * 20 >= other);
-         ++again) {
-      if (again > 0)
-        Pause(ChildLimitMs(1000));
-      ASSERT_TRUE(child->Write("hear"));
-      ASSERT_TRUE(child->Expect("tone ", &line));
-      ASSERT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &other, &own));
-    }
-    EXPECT_GT(other, 100) << line;
-    EXPECT_LT(own * 20, other) << line;
+    const testing::LinkFrames f = testing::CountFrames(child);
+    EXPECT_GE(f.ofPattern, atLeast);
+    EXPECT_EQ(0, f.foreign);
+    ExpectTone(child);
   }
   // The connection statuses |child| said from line |from| on, each run of
   // one status once.
@@ -151,28 +95,14 @@ TEST_P(MeetingFaultTest, TheEnginesJoinAgainAndTheMediaComeBack) {
   const FaultCase& c = GetParam();
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
-  const std::string program = testing::MediaServerProgram();
-  ASSERT_FALSE(program.empty()) << "the media_server program is not built";
   // The keep-alive time-out of the open reply is the room's re-join
   // window: 30 s, longer than any fault here.
-  ASSERT_TRUE(server_.StartServer(
-      "{\"cmd\": \"room\", \"on\": true, \"mode\": \"free\", "
-      "\"media_server\": \"" + program + "\"}",
-      {"{\"cmd\": \"script\", \"replies\": "
-       "[{\"result\": 0, \"timeout\": 30000}]}"}))
-      << "NYX_FIXTURES_DIR names tests/fixtures";
-  const Side a = {"u1", 7, 440};
-  const Side b = {"u2", 9, 1000};
-  ASSERT_TRUE(Join(&a_, a, b));
-  ASSERT_TRUE(Join(&b_, b, a));
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    std::string line;
-    ASSERT_TRUE(child->Write("publish"));
-    ASSERT_TRUE(child->Expect("published ", &line));
-    EXPECT_EQ("published 0 0", line);
-  }
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Subscribed(child));
+  ASSERT_NE(0, StartMediaServerRoom(
+                   "", {"{\"cmd\": \"script\", \"replies\": "
+                        "[{\"result\": 0, \"timeout\": 30000}]}"}));
+  ASSERT_NO_FATAL_FAILURE(Meet("fault-peer",
+                               {{"NYX_MEETING_ROOM", "r-meeting-fault"}}, false,
+                               ChildLimitMs(30000)));
   Pause(ChildLimitMs(4000));
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a before" : "b before");

@@ -388,41 +388,13 @@ std::string ReadAll(const std::string& path) {
                      std::istreambuf_iterator<char>());
 }
 
-struct Side {
-  const char* user;
-  int pattern;
-  int tone;
-};
-
 class MeetingTest : public testing::MeetingRunTest {
  protected:
-  bool Start(testing::RoomChild* child, const Side& own, const Side& other) {
-    const std::string base = ::testing::TempDir() + "meeting_" + own.user +
-                             "_" + std::to_string(getpid());
-    const std::string speaker = base + ".wav";
-    const std::string log = base + ".log";
-    files_.push_back(speaker);
-    files_.push_back(log);
-    logs_.push_back(log);
-    const std::string errors = base + ".err";
-    files_.push_back(errors);
-    errors_.push_back(errors);
-    return server_.StartChild(
-        "meeting-peer", child,
-        {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
-                                ",tone=" + std::to_string(own.tone) +
-                                ",speaker=" + speaker},
-         {"NYX_MEETING_USER", own.user},
-         {"NYX_MEETING_OTHER_PATTERN", std::to_string(other.pattern)},
-         {"NYX_MEETING_OWN_TONE", std::to_string(own.tone)},
-         {"NYX_MEETING_OTHER_TONE", std::to_string(other.tone)},
-         {"NYX_MEETING_SPEAKER", speaker},
-         {"NYX_MEETING_LOG", log}},
-        errors);
+  bool Start(testing::RoomChild* child,
+             const testing::MeetingSide& own,
+             const testing::MeetingSide& other) {
+    return StartPeer("meeting-peer", child, own, other, {}, true);
   }
-
-  std::vector<std::string> logs_;
-  std::vector<std::string> errors_;
 };
 
 TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
@@ -444,8 +416,8 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
                   "\"room_token\": \"") +
       kRoomToken + "\", \"ice_pwd\": \"" + kIcePassword + "\"}"))
       << "NYX_FIXTURES_DIR names tests/fixtures";
-  const Side a = {"u1", 7, 440};
-  const Side b = {"u2", 9, 1000};
+  const testing::MeetingSide a = testing::kSideA;
+  const testing::MeetingSide b = testing::kSideB;
   ASSERT_TRUE(Start(&a_, a, b));
   ASSERT_TRUE(a_.Expect("joined 0", nullptr, ChildLimitMs(30000)));
   ASSERT_TRUE(Start(&b_, b, a));
@@ -478,10 +450,10 @@ TEST_F(MeetingTest, TwoPeersSeeEachOthersPatternAndLeavingIsHeard) {
         << line;
     // Printed for runs on a loaded machine, where the count varies most.
     printf("peer %s: %s\n", child == &a_ ? "a" : "b", line.c_str());
-    // At least 75 in 5 s (the camera's 30 fps, which the encoder lowers
-    // when the machine's load makes it overuse; 94 seen under a full
-    // suite beside builds); a sanitizer's encoder is allowed its slowdown.
-    EXPECT_GE(kept * rtc::testing::kSanitizerSlowdown, 75) << line;
+    // At least 100 in 5 s of the camera's 30 fps: each side kept 148 to
+    // 150 of 150 in runs alone, even at a 1-min load of 43 to 53 from
+    // builds beside them; a sanitizer's encoder is allowed its slowdown.
+    EXPECT_GE(kept * rtc::testing::kSanitizerSlowdown, 100) << line;
     EXPECT_EQ(kept, ofPattern) << line;
     ASSERT_TRUE(child->Expect("tone ", &line));
     long other = 0, own = 0;

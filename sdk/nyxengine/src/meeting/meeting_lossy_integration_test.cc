@@ -76,24 +76,6 @@ const LinkCase kCases[] = {
     {"ServerTwentyPercentFromTheStart", true, 0.20, false, 75, true},
 };
 
-struct Side {
-  const char* user;
-  int pattern;
-  int tone;
-};
-
-// A side's "frames" line.
-struct Frames {
-  int rendered = 0;
-  int ofPattern = 0;
-  int numbers = 0;
-  int expected = 0;
-  int foreign = 0;
-  long long quiet = -1;  // since the last frame, ms
-  long long longest = 0;  // the longest pause between two frames, ms
-  int first = -1, last = -1;  // the lowest and highest frame numbers
-};
-
 // NYX_LINK_LOSS, NYX_LINK_DELAY ("min,max" in ms) and NYX_LINK_SEED
 // replace a case's loss, the delay and the relay's seed, to take a run
 // apart or to try other runs of chance; NYX_LINK_REPORTS=0 has the media
@@ -124,64 +106,22 @@ bool Reports() {
 
 constexpr bool kSanitized = rtc::testing::kSanitizerSlowdown > 1;
 
-bool LongRun() {
-  const char* run = getenv("NYX_LONG_RUN");
-  return run && *run && std::string(run) != "0";
-}
+// How long a frame that lost a packet waits for its repair before the
+// receiver asks for a key frame: the longest pause a lossy link makes.
+constexpr int kRepairWaitMs = 2000;
 
-void Pause(int ms) {
-  rtcbase::testing::PumpMainThreadUntil([] { return false; }, ms);
-}
+using testing::LongRun;
+using testing::Pause;
 
 class MeetingLossyTest : public testing::MeetingRunTest,
                          public ::testing::WithParamInterface<LinkCase> {
  protected:
-  bool Join(testing::RoomChild* child, const Side& own, const Side& other) {
-    const std::string speaker = ::testing::TempDir() + "meeting_lossy_" +
-                                own.user + "_" + std::to_string(getpid()) +
-                                ".wav";
-    files_.push_back(speaker);
-    const std::string log = ::testing::TempDir() + "meeting_lossy_" +
-                            own.user + "_" + std::to_string(getpid()) + ".log";
-    files_.push_back(log);
-    return server_.StartChild(
-               "lossy-peer", child,
-               {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
-                                       ",tone=" + std::to_string(own.tone) +
-                                       ",speaker=" + speaker},
-                {"NYX_MEETING_ROOM", "r-meeting-lossy"},
-                {"NYX_MEETING_USER", own.user},
-                {"NYX_MEETING_OTHER_PATTERN", std::to_string(other.pattern)},
-                {"NYX_MEETING_OWN_TONE", std::to_string(own.tone)},
-                {"NYX_MEETING_OTHER_TONE", std::to_string(other.tone)},
-                {"NYX_MEETING_SPEAKER", speaker},
-                {"NYX_MEETING_LOG", log}}) &&
-           child->Expect("joined 0", nullptr, ChildLimitMs(30000));
-  }
-  static void Subscribed(testing::RoomChild* child) {
-    std::string line;
-    ASSERT_TRUE(child->Expect("subscribe ", &line, ChildLimitMs(30000)));
-    EXPECT_EQ("subscribe 0 0", line);
-    ASSERT_TRUE(child->Expect("subscribed ", &line, ChildLimitMs(30000)));
-    EXPECT_EQ("subscribed 0", line);
-  }
-  static Frames Count(testing::RoomChild* child) {
-    Frames f;
-    std::string line;
-    EXPECT_TRUE(child->Write("frames"));
-    EXPECT_TRUE(child->Expect("frames ", &line, ChildLimitMs(60000)));
-    EXPECT_EQ(9, sscanf(line.c_str(), "frames %d %d %d %d %d %lld %lld %d %d",
-                        &f.rendered, &f.ofPattern, &f.numbers, &f.expected,
-                        &f.foreign, &f.quiet, &f.longest, &f.first, &f.last))
-        << line;
-    return f;
-  }
   // About how many frames |child| sent over the span of its camera's frame
   // numbers that |f| saw, by its own sent frame rate (-1 for none). The
   // camera paints its frames on wall time, so the span lasts (last -
   // first) frame times; it is taken to end when the last of them was
   // shown, the link's delay (some 100 ms, as at its start) aside.
-  static int Sent(testing::RoomChild* child, const Frames& f) {
+  static int Sent(testing::RoomChild* child, const testing::LinkFrames& f) {
     const long long end = testing::SteadyNowMs() - f.quiet;
     const long long span = (f.last - f.first) * 1000LL /
                            nyx_os::VirtualAvDevices::kFramesPerSecond;
@@ -193,24 +133,6 @@ class MeetingLossyTest : public testing::MeetingRunTest,
     EXPECT_EQ(1, sscanf(line.c_str(), "sent %d", &sent)) << line;
     // The frame at each end of the span counts.
     return sent < 0 ? sent : sent + 1;
-  }
-  // The other's tone is the loudest of the two in |child|'s speaker; a
-  // loaded machine's audio path can fall silent for a moment, so it
-  // listens again, a second apart, for a bounded while.
-  static void ExpectTone(testing::RoomChild* child) {
-    std::string line;
-    long other = 0, own = 0;
-    for (int again = 0; again < 10 && (other <= 100 || own * 20 >= other);
-         ++again) {
-      if (again > 0)
-        Pause(ChildLimitMs(1000));
-      ASSERT_TRUE(child->Write("hear"));
-      ASSERT_TRUE(child->Expect("tone ", &line));
-      ASSERT_EQ(2, sscanf(line.c_str(), "tone %ld %ld", &other, &own));
-    }
-    printf("tone: %s\n", line.c_str());
-    EXPECT_GT(other, 100) << line;
-    EXPECT_LT(own * 20, other) << line;
   }
 };
 
@@ -245,18 +167,9 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
       room, {"{\"cmd\": \"script\", \"replies\": "
              "[{\"result\": 0, \"timeout\": 30000}]}"}))
       << "NYX_FIXTURES_DIR names tests/fixtures";
-  const Side a = {"u1", 7, 440};
-  const Side b = {"u2", 9, 1000};
-  ASSERT_TRUE(Join(&a_, a, b));
-  ASSERT_TRUE(Join(&b_, b, a));
-  for (testing::RoomChild* child : {&a_, &b_}) {
-    std::string line;
-    ASSERT_TRUE(child->Write("publish"));
-    ASSERT_TRUE(child->Expect("published ", &line));
-    EXPECT_EQ("published 0 0", line);
-  }
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Subscribed(child));
+  ASSERT_NO_FATAL_FAILURE(Meet("lossy-peer",
+                               {{"NYX_MEETING_ROOM", "r-meeting-lossy"}}, false,
+                               ChildLimitMs(30000)));
   // Every relay port stands in front of a media address.
   for (const std::string& e : server_.Events("\"ev\": \"lossy"))
     printf("%s: %s\n", c.name, e.c_str());
@@ -268,11 +181,11 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
   const long long setUp = testing::SteadyNowMs();
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a's first frames" : "b's first frames");
-    Frames f;
+    testing::LinkFrames f;
     for (int again = 0; again < 20 && f.ofPattern == 0; ++again) {
       if (again > 0)
         Pause(ChildLimitMs(1000));
-      f = Count(child);
+      f = testing::CountFrames(child);
     }
     ASSERT_GT(f.ofPattern, 0) << f.rendered << " rendered";
   }
@@ -295,7 +208,7 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
   for (testing::RoomChild* child : {&a_, &b_}) {
     SCOPED_TRACE(child == &a_ ? "a" : "b");
     testing::RoomChild* other = child == &a_ ? &b_ : &a_;
-    const Frames f = Count(child);
+    const testing::LinkFrames f = testing::CountFrames(child);
     // What the other sent over the span of the numbers seen: the frames
     // its encoder dropped, lowering its rate to the link, are no loss.
     const int sent = f.numbers ? Sent(other, f) : -1;
@@ -315,20 +228,25 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
     }
     // The picture still moves, and it is the other's alone. A count that
     // falls in one of the pauses a lossy link brings (a frame waits up to
-    // 2 s for its repair before a key frame is asked for, and the key
-    // frame crosses the lossy legs too) looks again until a frame came
-    // within the last second, for as long as such a pause lasts.
+    // 2 s for its repair before a key frame is asked for) looks again
+    // until a frame came within the last second, for those 2 s and no
+    // longer. In two rounds of the six cases run alone (at a 1-min load
+    // of 44 to 58 from builds beside them) one count of 24 looked again,
+    // once (a frame 1,181 ms ago, then 408 ms); the others found a frame
+    // 1 to 521 ms old; the longest pauses were 0.3 to 2.1 s.
     long long quiet = f.quiet;
-    for (int look = 0; quiet > ChildLimitMs(1000) && look < 8; ++look) {
+    for (int looked = 0;
+         quiet > ChildLimitMs(1000) && looked < ChildLimitMs(kRepairWaitMs);
+         looked += 500) {
       Pause(500);
-      quiet = Count(child).quiet;
+      quiet = testing::CountFrames(child).quiet;
       printf("%s %s: a frame %lld ms ago, looked again\n", c.name,
              child == &a_ ? "a" : "b", quiet);
     }
     EXPECT_GE(quiet, 0);
     EXPECT_LE(quiet, ChildLimitMs(1000));
     EXPECT_EQ(0, f.foreign);
-    ExpectTone(child);
+    ASSERT_NO_FATAL_FAILURE(ExpectTone(child));
   }
   server_.Write("{\"cmd\": \"link\", \"relay\": {\"cmd\": \"stats\"}}");
   EXPECT_EQ(2u, server_.WaitForEvents("\"ev\": \"link\"", 2));
@@ -394,7 +312,7 @@ TEST_P(MeetingLossyTest, MostFramesAndTheToneGetThrough) {
            c.name, child == &a_ ? "a" : "b", wait, gap);
     EXPECT_GE(wait, 0);
     EXPECT_LE(wait, ChildLimitMs(2000));
-    ExpectTone(child);
+    ASSERT_NO_FATAL_FAILURE(ExpectTone(child));
   }
 }
 

@@ -17,26 +17,17 @@
 // connection is set up anew.
 //
 // Both participants are this program again in the role
-// "meeting-server-peer". It prints "joined 0"; on "publish" it publishes
-// and prints "published <camera> <microphone>"; once the other's camera is
-// announced it attaches its render, subscribes and prints "subscribe
-// <result> <attached>", then the "subscribed <result>" of the module. On
-// "check" it prints "frames <read> <of pattern> <last size>" and "tone
-// <other> <own>" (Goertzel power ratios of its speaker's last second
-// against a frequency nobody sends), on "hear" the tone line alone; every
-// new announcement of the other's camera is subscribed to again; on
+// "meeting-server-peer" (meeting_participant.h). On "check" it prints
+// "frames <read> <of pattern> <last size>" and "tone <other> <own>"; on
 // "fresh" it forgets the frames rendered so far; on "kept <n>" it waits
 // until it kept n frames of the other's camera (past the skipped ones) and
 // prints "kept <kept>"; on "smaller <pixels>" it waits until the frames it
 // renders have fewer pixels and prints "size <last size>"; on "quality
 // <q>" it asks for the other's camera at that quality and prints "quality
-// <result>"; on
-// "log <text>" it prints "log <line>" with its last log line holding the
-// text, or "log none"; on "modified" it prints "modified <ms>": the time
-// from a modify request's arrival to its handling, once handled. Every
-// connection status is printed as "connection <status>", every join result
-// as "join <result>", every user leaving as "user-leave <id>". On "leave"
-// it leaves, writes its log to $NYX_MEETING_LOG and prints "left".
+// <result>"; on "log <text>" it prints "log <line>" with its last log line
+// holding the text, or "log none"; on "modified" it prints "modified
+// <ms>": the time from a modify request's arrival to its handling, once
+// handled.
 
 #include <signal.h>
 #include <stdio.h>
@@ -55,18 +46,14 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "nyx/nyx_audio.h"
-#include "nyx/nyx_room.h"
-#include "nyx/nyx_usermanager.h"
 #include "nyx/nyx_video.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "src/meeting/testing/meeting_media_checks.h"
+#include "src/meeting/testing/meeting_participant.h"
+#include "src/meeting/testing/meeting_run_test.h"
 #include "src/nyxbase/signalchannal/testing/fixture_process.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
-#include "src/nyxengine/nyxengineimp.h"
-#include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/testing/room_test_server.h"
-#include "src/meeting/testing/meeting_run_test.h"
 #include "src/room/testing/two_process_room.h"
 
 namespace rtcimp {
@@ -79,75 +66,6 @@ const char kRoomToken[] = "room-token-5d27a8";
 constexpr int kSkippedFrames = 30;
 constexpr size_t kKeptFrames = 150;
 
-class Events : public vexo::nyx::IRoom::IListener,
-               public vexo::nyx::IMUserManager::IListener,
-               public vexo::nyx::IMVideo::IListener,
-               public testing::EventLines {
- public:
-  void onJoinResult(vexo::nyx::Result result) override {
-    Add("join " + std::to_string(result));
-  }
-  void onLeaveIndication(vexo::nyx::Result, const vexo::UserId&) override {}
-  void onConnectionStatus(vexo::nyx::ConnectionStatus status) override {
-    Add("connection " + std::to_string(status));
-  }
-  void onPublicData(const char*, unsigned int, const vexo::UserId&) override {}
-  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {}
-  void onUserJoinNotify(const vexo::nyx::User&) override {}
-  void onUserLeaveNotify(int, const vexo::nyx::User& user) override {
-    Add("user-leave " + user.userId);
-  }
-  void onUserLeaveNotify(const vexo::nyx::User& user) override {
-    Add("user-leave " + user.userId);
-  }
-  void onUserUpdateNotify(const vexo::nyx::User&) override {}
-  void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
-  void onUserDataNotify(const std::string&, const std::string&) override {}
-  void onCameraStatusNotify(vexo::nyx::DeviceStatus, const std::string&) override {
-  }
-  void onCameraDataNotify(int, const std::string&, const std::string&) override {
-  }
-  // An own camera is announced here too, after its publish result. The
-  // other's camera is announced again when it comes back after it went
-  // with its owner.
-  void onPublishCameraNotify(const vexo::nyx::Camera& camera) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (camera.id != ownCamera_ && remoteCamera_.empty()) {
-      remoteCamera_ = camera.id;
-      ++announced_;
-    }
-  }
-  void onUnpublishCameraNotify(const vexo::nyx::Camera& camera) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (camera.id == remoteCamera_)
-      remoteCamera_.clear();
-  }
-  void onSubscribeResult(int result, const std::string&) override {
-    Add("subscribed " + std::to_string(result));
-  }
-  void onUnsubscribeResult(int, const std::string&) override {}
-  void onPublishLocalResult(int, const std::string& deviceId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ownCamera_ = deviceId;
-  }
-  void onUnpublishLocalResult(int, const std::string&) override {}
-  std::string remoteCamera() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return remoteCamera_;
-  }
-  // How many times the other's camera was announced.
-  int announced() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return announced_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string ownCamera_;
-  std::string remoteCamera_;
-  int announced_ = 0;
-};
-
 std::string LastLineWith(const rtcbase::testing::SdkLogCapture& log,
                          const std::string& needle) {
   std::string found = "none";
@@ -159,53 +77,18 @@ std::string LastLineWith(const rtcbase::testing::SdkLogCapture& log,
 }
 
 int Peer(testing::ChildSide& side) {
-  rtcbase::testing::SdkLogCapture log(rtcbase::LS_VERBOSE);
-  const std::string userId = side.Get("NYX_MEETING_USER");
-  const int otherPattern = atoi(side.Get("NYX_MEETING_OTHER_PATTERN").c_str());
-  const double ownTone = atof(side.Get("NYX_MEETING_OWN_TONE").c_str());
-  const double otherTone = atof(side.Get("NYX_MEETING_OTHER_TONE").c_str());
-  testing::NullEngineListener engineListener;
-  NYXEngineImp* engine =
-      testing::StartRoomEngine(&engineListener, side.port(), "meeting");
-  Events events;
-  vexo::nyx::IRoom* room =
-      engine ? vexo::nyx::IRoom::obtain(kRoom, userId) : nullptr;
-  if (!room) {
-    side.Say("joined failed");
+  testing::MeetingParticipant me(side);
+  if (!me.Join(kRoom))
     return 1;
-  }
-  room->setListener(&events);
-  vexo::nyx::IMUserManager::getUserManager(room)->setListener(&events);
-  vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
-  vexo::nyx::IMAudio* audio = vexo::nyx::IMAudio::getAudio(room);
-  video->setListener(&events);
-  vexo::nyx::User user;
-  user.userId = userId;
-  user.userName = "name-" + userId;
-  if (room->join(user, "", nullptr) != 0 || !events.Wait("join 0")) {
-    side.Say("joined failed");
-    return 1;
-  }
-  side.Say("joined 0");
+  const rtcbase::testing::SdkLogCapture& log = me.log();
+  vexo::nyx::IMVideo* video = me.video();
   testing::FrameKeeper render(kSkippedFrames, kKeptFrames);
-  int subscribed = 0;  // the announcement subscribed to
-  size_t reported = 1;  // the first join was said above
   // When the modify request arrived and when it was handled, as this
   // loop saw the publisher's log lines come.
   std::chrono::steady_clock::time_point queued, handled;
   bool queuedSeen = false, handledSeen = false;
   const auto each = [&] {
-    const std::vector<std::string> all = events.All();
-    for (; reported < all.size(); ++reported)
-      side.Say(all[reported]);
-    const std::string camera = events.remoteCamera();
-    if (subscribed < events.announced() && !camera.empty()) {
-      subscribed = events.announced();
-      video->detachRender(&render);
-      const int attached = video->attachRender(camera, &render);
-      side.Say("subscribe " + std::to_string(video->subscribe(camera)) + " " +
-               std::to_string(attached));
-    }
+    me.Each(&render);
     if (!queuedSeen && log.Contains("Delay Do HandleModifyResourceReq")) {
       queuedSeen = true;
       queued = std::chrono::steady_clock::now();
@@ -216,23 +99,10 @@ int Peer(testing::ChildSide& side) {
       handled = std::chrono::steady_clock::now();
     }
   };
-  // What the speaker played last: the other's tone and its own.
-  const auto sayTone = [&] {
-    const std::vector<int16_t> heard =
-        testing::SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
-    side.Say("tone " +
-             std::to_string(
-                 static_cast<long>(testing::ToneRatio(heard, otherTone))) +
-             " " +
-             std::to_string(
-                 static_cast<long>(testing::ToneRatio(heard, ownTone))));
-  };
   std::string command;
   while (side.NextCommand(&command, ChildLimitMs(180000), each) &&
          command != "leave") {
-    if (command == "publish") {
-      side.Say("published " + std::to_string(video->publishLocalCamera()) +
-               " " + std::to_string(audio->openMicrophone()));
+    if (me.Answer(command)) {
     } else if (command == "check") {
       char folder[] = "/tmp/meeting_server_frames_XXXXXX";
       int read = 0;
@@ -240,14 +110,13 @@ int Peer(testing::ChildSide& side) {
       if (mkdtemp(folder))
         paths = render.Write(folder, &read);
       side.Say("frames " + std::to_string(read) + " " +
-               std::to_string(testing::FramesOfPattern(paths, otherPattern)) +
+               std::to_string(
+                   testing::FramesOfPattern(paths, me.otherPattern())) +
                " " + render.lastSize());
       for (const std::string& path : paths)
         std::remove(path.c_str());
       rmdir(folder);
-      sayTone();
-    } else if (command == "hear") {
-      sayTone();
+      side.Say(me.Tone());
     } else if (command == "fresh") {
       render.Reset();
       side.Say("fresh");
@@ -271,7 +140,7 @@ int Peer(testing::ChildSide& side) {
       const int quality = atoi(command.c_str() + 8);
       side.Say("quality " +
                std::to_string(video->changeSubscribedVideoQuality(
-                   events.remoteCamera(),
+                   me.events().remoteCamera(),
                    static_cast<vexo::nyx::VideoQuality>(quality))));
     } else if (command.compare(0, 4, "log ") == 0) {
       side.Say("log " + LastLineWith(log, command.substr(4)));
@@ -289,12 +158,7 @@ int Peer(testing::ChildSide& side) {
                        : -1));
     }
   }
-  video->detachRender(&render);
-  room->leave(0);
-  room->release();
-  engine->release();
-  std::ofstream(side.Get("NYX_MEETING_LOG")) << log.Text();
-  side.Say("left");
+  me.Leave();
   return 0;
 }
 
@@ -305,12 +169,6 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in),
                      std::istreambuf_iterator<char>());
 }
-
-struct Side {
-  const char* user;
-  int pattern;
-  int tone;
-};
 
 // What a side's "frames" line says.
 struct Frames {
@@ -326,29 +184,6 @@ struct Frames {
 class MeetingServerTest : public testing::MeetingRunTest {
  protected:
   void StopPeers() override { capture_.Stop(); }
-  bool Start(testing::RoomChild* child, const Side& own, const Side& other) {
-    const std::string base = ::testing::TempDir() + "meeting_server_" +
-                             own.user + "_" + std::to_string(getpid());
-    const std::string speaker = base + ".wav";
-    const std::string log = base + ".log";
-    const std::string errors = base + ".err";
-    for (const std::string& path : {speaker, log, errors})
-      files_.push_back(path);
-    logs_.push_back(log);
-    errors_.push_back(errors);
-    return server_.StartChild(
-        "meeting-server-peer", child,
-        {{"NYX_VIRTUAL_AV", "pattern=" + std::to_string(own.pattern) +
-                                ",tone=" + std::to_string(own.tone) +
-                                ",speaker=" + speaker},
-         {"NYX_MEETING_USER", own.user},
-         {"NYX_MEETING_OTHER_PATTERN", std::to_string(other.pattern)},
-         {"NYX_MEETING_OWN_TONE", std::to_string(own.tone)},
-         {"NYX_MEETING_OTHER_TONE", std::to_string(other.tone)},
-         {"NYX_MEETING_SPEAKER", speaker},
-         {"NYX_MEETING_LOG", log}},
-        errors);
-  }
   // Starts tshark on the loopback device, writing UDP to a file; false
   // when it did not start writing within its bound.
   bool StartCapture() {
@@ -390,24 +225,6 @@ class MeetingServerTest : public testing::MeetingRunTest {
     EXPECT_GE(kept, atLeast) << f.rendered;
     EXPECT_EQ(kept, f.ofPattern) << f.rendered;
   }
-  // The speaker carries the other's tone, and not its own. A loaded
-  // machine's audio path can fall silent for a moment: |child| listens
-  // again, a second apart, for a bounded while before it is judged.
-  void ExpectTones(testing::RoomChild* child, Frames f) {
-    std::string line;
-    for (int again = 0;
-         again < 10 && (f.otherTone <= 100 || f.ownTone * 20 >= f.otherTone);
-         ++again) {
-      rtcbase::testing::PumpMainThreadUntil([] { return false; },
-                                            ChildLimitMs(1000));
-      EXPECT_TRUE(child->Write("hear"));
-      if (!child->Expect("tone ", &line) ||
-          sscanf(line.c_str(), "tone %ld %ld", &f.otherTone, &f.ownTone) != 2)
-        break;
-    }
-    EXPECT_GT(f.otherTone, 100) << line;
-    EXPECT_LT(f.ownTone * 20, f.otherTone) << line;
-  }
   // The SSRCs of the a=ssrc lines of every publication the server got.
   std::set<uint32_t> AnnouncedSsrcs() {
     std::set<uint32_t> ssrcs;
@@ -444,48 +261,13 @@ class MeetingServerTest : public testing::MeetingRunTest {
   // The signalling server in a free room through the media server, with
   // these room options added; the media server's port, or 0.
   int StartRoom(const std::string& options) {
-    const std::string program = testing::MediaServerProgram();
-    EXPECT_FALSE(program.empty()) << "the media_server program is not built";
-    if (program.empty())
-      return 0;
-    if (!server_.StartServer(
-            std::string("{\"cmd\": \"room\", \"on\": true, \"mode\": "
-                        "\"free\", \"room_token\": \"") +
-            kRoomToken + "\", \"media_server\": \"" + program + "\"" + options +
-            "}")) {
-      ADD_FAILURE() << "NYX_FIXTURES_DIR names tests/fixtures";
-      return 0;
-    }
-    if (server_.WaitForEvents("\"ev\": \"media_server\"", 1,
-                              ChildLimitMs(10000)) != 1) {
-      ADD_FAILURE() << "the media server did not start";
-      return 0;
-    }
-    std::smatch m;
-    const std::string info = server_.Events("\"ev\": \"media_server\"")[0];
-    if (!std::regex_search(info, m, std::regex("port=([0-9]+)"))) {
-      ADD_FAILURE() << info;
-      return 0;
-    }
-    return std::stoi(m[1].str());
+    return StartMediaServerRoom(std::string(", \"room_token\": \"") +
+                                kRoomToken + "\"" + options);
   }
-  bool Join(testing::RoomChild* child, const Side& own, const Side& other) {
-    return Start(child, own, other) &&
-           child->Expect("joined 0", nullptr, ChildLimitMs(30000));
-  }
-  static void Publish(testing::RoomChild* child) {
-    std::string line;
-    ASSERT_TRUE(child->Write("publish"));
-    ASSERT_TRUE(child->Expect("published ", &line));
-    EXPECT_EQ("published 0 0", line);
-  }
-  // |child| subscribed to the other's camera as it was announced.
-  static void Subscribed(testing::RoomChild* child) {
-    std::string line;
-    ASSERT_TRUE(child->Expect("subscribe ", &line, ChildLimitMs(20000)));
-    EXPECT_EQ("subscribe 0 0", line);
-    ASSERT_TRUE(child->Expect("subscribed ", &line, ChildLimitMs(20000)));
-    EXPECT_EQ("subscribed 0", line);
+  bool Join(testing::RoomChild* child,
+            const testing::MeetingSide& own,
+            const testing::MeetingSide& other) {
+    return JoinPeer("meeting-server-peer", child, own, other, {}, true);
   }
   // The server drops a's signalling link and, once a has connected again,
   // asks it to join again (the engine keeps its old node after connecting
@@ -521,7 +303,8 @@ class MeetingServerTest : public testing::MeetingRunTest {
                                 : "b after the re-join");
       const Frames f = Check(child);
       ExpectPattern(f, 30);
-      ExpectTones(child, f);
+      ExpectTone(child, 20, "tone " + std::to_string(f.otherTone) + " " +
+                                std::to_string(f.ownTone));
     }
   }
   // Both leave, b hearing a go.
@@ -544,8 +327,6 @@ class MeetingServerTest : public testing::MeetingRunTest {
 
   rtcbase::testing::FixtureProcess capture_;
   std::string pcap_;
-  std::vector<std::string> logs_;
-  std::vector<std::string> errors_;
 };
 
 TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
@@ -557,14 +338,7 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
   const int mediaPort = StartRoom("");
   ASSERT_NE(0, mediaPort);
 
-  const Side a = {"u1", 7, 440};
-  const Side b = {"u2", 9, 1000};
-  ASSERT_TRUE(Join(&a_, a, b));
-  ASSERT_TRUE(Join(&b_, b, a));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Publish(child));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Subscribed(child));
+  ASSERT_NO_FATAL_FAILURE(Meet("meeting-server-peer", {}, true));
 
   // Media until each side kept the frames its check needs, at whatever
   // rate this build renders them.
@@ -574,7 +348,8 @@ TEST_F(MeetingServerTest, ThroughTheMediaServerBothSeeEachOtherAndComeBack) {
     SCOPED_TRACE(child == &a_ ? "a" : "b");
     const Frames f = Check(child);
     ExpectPattern(f, 60);
-    ExpectTones(child, f);
+    ExpectTone(child, 20, "tone " + std::to_string(f.otherTone) + " " +
+                              std::to_string(f.ownTone));
   }
 
   // The loopback capture: every RTP packet of the two goes to or comes
@@ -668,11 +443,9 @@ TEST_F(MeetingServerTest,
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("zbarimg"), "zbarimg");
   ASSERT_NE(0, StartRoom(", \"replay\": \"invite\""));
-  const Side a = {"u1", 7, 440};
-  const Side b = {"u2", 9, 1000};
-  ASSERT_TRUE(Join(&a_, a, b));
+  ASSERT_TRUE(Join(&a_, testing::kSideA, testing::kSideB));
   ASSERT_NO_FATAL_FAILURE(Publish(&a_));
-  ASSERT_TRUE(Join(&b_, b, a));
+  ASSERT_TRUE(Join(&b_, testing::kSideB, testing::kSideA));
   ASSERT_NO_FATAL_FAILURE(Subscribed(&b_));
   ASSERT_NO_FATAL_FAILURE(Publish(&b_));
   ASSERT_NO_FATAL_FAILURE(Subscribed(&a_));
@@ -682,7 +455,8 @@ TEST_F(MeetingServerTest,
     SCOPED_TRACE(child == &a_ ? "a" : "b");
     const Frames f = Check(child);
     ExpectPattern(f, 30);
-    ExpectTones(child, f);
+    ExpectTone(child, 20, "tone " + std::to_string(f.otherTone) + " " +
+                              std::to_string(f.ownTone));
   }
 
   ASSERT_NO_FATAL_FAILURE(DropAndRejoinA());

@@ -14,8 +14,8 @@
 // "playing <result> <width>x<height>"; on "check" it prints "fed <bytes
 // taken> <bytes refused>" of the sound it fed. B subscribes to the first
 // camera announced and prints "subscribe <result> <attach>" and
-// "subscribed <result>" (a subscription that timed out is asked again, a
-// few times, before its result is printed); on "frames" it prints "frames
+// "subscribed <result>" (one that timed out is asked again,
+// meeting_subscription.h); on "frames" it prints "frames
 // <rendered> <kept> <showing the bars> <size> <probed luma>", on "check"
 // that line and "tone <stream tone> <A's own tone>" (power ratios against
 // a frequency nobody sends, in its loudest second). On "leave" each leaves
@@ -53,6 +53,7 @@
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/room/testing/room_test_server.h"
 #include "src/meeting/testing/meeting_run_test.h"
+#include "src/meeting/testing/meeting_subscription.h"
 #include "src/room/testing/two_process_room.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 
@@ -70,10 +71,6 @@ constexpr double kQuietHz = 1700;
 // encoder finds its rate.
 constexpr int kSkippedFrames = 15;
 constexpr size_t kKeptFrames = 150;
-// A subscription's result when it waited longer than it may, and how many
-// times the viewer asks again after one.
-constexpr int kTimedOut = 1014;
-constexpr int kResubscriptions = 3;
 
 // Luma of the seven full bars of the SMPTE pattern's upper part, left to
 // right: grey, yellow, cyan, green, magenta, red, blue.
@@ -378,25 +375,16 @@ int Viewer(testing::ChildSide& side) {
   vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
   BarsProbe render;
   bool subscribed = false;
-  int timedOut = 0;
+  int resubscribed = 0;
   size_t said = 0;
   const auto each = [&] {
     const std::vector<std::string> all = events.All();
     for (; said < all.size(); ++said) {
       if (all[said].compare(0, 11, "subscribed ") != 0)
         continue;
-      // A subscription that meets the connection to A still coming up
-      // waits five seconds for it; on a loaded machine that set-up can
-      // take longer, and the subscription is asked again, as an
-      // application would.
-      if (all[said] == "subscribed " + std::to_string(kTimedOut) &&
-          timedOut < kResubscriptions) {
-        ++timedOut;
-        fprintf(stderr, "subscription timed out, asked again\n");
-        video->subscribe(events.remoteCamera());
-        continue;
-      }
       side.Say(all[said]);
+      testing::ResubscribeTimedOut(side, all[said], video,
+                                   events.remoteCamera(), &resubscribed);
     }
     const std::string camera = events.remoteCamera();
     if (!subscribed && !camera.empty()) {
@@ -491,8 +479,7 @@ TEST_F(RtspMeetingTest, TheStreamIsSeenAndHeardAtTheOtherSide) {
   EXPECT_EQ("playing 0 320x240", line);
   ASSERT_TRUE(b_.Expect("subscribe ", &line, ChildLimitMs(20000)));
   EXPECT_EQ("subscribe 0 0", line);
-  ASSERT_TRUE(b_.Expect("subscribed ", &line, ChildLimitMs(20000)));
-  EXPECT_EQ("subscribed 0", line);
+  ASSERT_NO_FATAL_FAILURE(testing::ExpectSubscribed(&b_, "B"));
 
   // Six seconds of media, and one to spare.
   rtcbase::testing::PumpMainThreadUntil([] { return false; },

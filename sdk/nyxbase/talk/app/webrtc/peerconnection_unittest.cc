@@ -69,6 +69,41 @@ rtc::scoped_refptr<T> Make() {
   return new rtc::RefCountedObject<T>();
 }
 
+// What the factory's identity store holds, read on the signalling thread.
+struct StoreCounts {
+  size_t spares = 0;
+  int generating = -1;
+  size_t waiting = 0;
+};
+
+StoreCounts Counts(FactoryHarness* harness) {
+  StoreCounts counts;
+  if (DtlsIdentityStore* store = harness->target()->dtls_identity_store()) {
+    counts.spares = store->free_identities_for_testing();
+    counts.generating = store->pending_jobs_for_testing();
+    counts.waiting = store->waiting_observers_for_testing();
+  }
+  return counts;
+}
+
+// Whether the store holds all its spares, nobody waiting and nothing being
+// made, within 20 s (an ECDSA key takes well under a millisecond; the
+// bound is for the threads' start on a loaded machine).
+bool WaitForSpares(FactoryHarness* harness) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const StoreCounts counts = harness->signaling()->Invoke<StoreCounts>(
+        [harness] { return Counts(harness); });
+    if (counts.spares == DtlsIdentityStore::kSpareIdentities &&
+        counts.generating == 0 && counts.waiting == 0)
+      return true;
+    if (std::chrono::steady_clock::now() >= give_up)
+      return false;
+    std::this_thread::yield();
+  }
+}
+
 class PeerConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -322,14 +357,50 @@ TEST_F(PeerConnectionTest, ConnectionsShareTheFactorysIdentityStore) {
   ASSERT_TRUE(other);
   EXPECT_EQ(store, harness_.target()->dtls_identity_store());
 
-  // Without encryption a fresh factory makes no store at all.
+  // Without encryption a connection asks the store for nothing.
   FactoryHarness plain;
+  ASSERT_TRUE(WaitForSpares(&plain));
   PeerConnectionFactoryInterface::Options options;
   options.disable_encryption = true;
   plain.factory()->SetOptions(options);
   RecordingObserver plain_observer;
-  ASSERT_TRUE(plain.Create(&plain_observer));
-  EXPECT_EQ(nullptr, plain.target()->dtls_identity_store());
+  rtc::scoped_refptr<PeerConnectionInterface> unencrypted;
+  const StoreCounts asked = plain.signaling()->Invoke<StoreCounts>([&] {
+    unencrypted = plain.Create(&plain_observer);
+    return Counts(&plain);
+  });
+  ASSERT_TRUE(unencrypted);
+  EXPECT_EQ(DtlsIdentityStore::kSpareIdentities, asked.spares);
+  EXPECT_EQ(0, asked.generating);
+  EXPECT_EQ(0u, asked.waiting);
+  unencrypted = nullptr;
+}
+
+// The spares are made as the factory starts, before anyone joins: the
+// first connection and the next each take a ready identity, and each
+// taking starts the generation that makes a spare again.
+TEST(PeerConnectionFactoryIdentities, EachConnectionTakesASpareThatIsMadeAgain) {
+  FactoryHarness harness;
+  ASSERT_TRUE(WaitForSpares(&harness)) << "no spares before a connection";
+  for (int join = 0; join < 2; ++join) {
+    SCOPED_TRACE(join == 0 ? "the first connection" : "the second");
+    RecordingObserver observer;
+    rtc::scoped_refptr<PeerConnectionInterface> pc;
+    // Read on the signalling thread before anything posted there runs:
+    // what the connection's request took and started.
+    const StoreCounts asked = harness.signaling()->Invoke<StoreCounts>([&] {
+      pc = harness.Create(&observer);
+      return Counts(&harness);
+    });
+    ASSERT_TRUE(pc);
+    EXPECT_EQ(DtlsIdentityStore::kSpareIdentities - 1, asked.spares);
+    EXPECT_EQ(1, asked.generating);
+    // Answered by the spare's posted hand-over, not by that generation.
+    EXPECT_EQ(1u, asked.waiting);
+    EXPECT_TRUE(WaitForSpares(&harness));
+    pc->Close();
+    pc = nullptr;
+  }
 }
 
 // The threads of this process whose system name starts with |prefix|.

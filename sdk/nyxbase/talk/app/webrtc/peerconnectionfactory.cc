@@ -111,7 +111,29 @@ bool PeerConnectionFactory::Initialize() {
   channel_manager_->SetVideoRtxEnabled(true);
   capture_controller_.reset(
       new ChannelManagerCaptureController(channel_manager_.get()));
-  return channel_manager_->Init();
+  if (!channel_manager_->Init())
+    return false;
+  // The spares are made now, before anyone joins: the first connection
+  // finds an identity ready instead of waiting for the identity thread to
+  // start and make one, which on a starved core is what a joining call's
+  // time-outs run on. (Options come later, so encryption is on here.)
+  StartDtlsIdentityStore();
+  return true;
+}
+
+void PeerConnectionFactory::StartDtlsIdentityStore() {
+  if (dtls_identity_store_)
+    return;
+  // Key generation stays off the worker, where the channels of the very
+  // call that asked for the identity are made: however short a generation,
+  // it would queue behind them (and they behind it), so it gets a thread of
+  // its own.
+  identity_thread_.reset(new rtc::Thread());
+  identity_thread_->SetName("DtlsIdentityThread", this);
+  identity_thread_->Start();
+  dtls_identity_store_.reset(
+      new DtlsIdentityStore(signaling_thread_, identity_thread_.get()));
+  dtls_identity_store_->Initialize();
 }
 
 bool PeerConnectionFactory::CreateMediaEngine_w() {
@@ -133,18 +155,8 @@ PeerConnectionFactory::CreatePeerConnection(
     DtlsIdentityServiceInterface* dtls_identity_service,
     PeerConnectionObserver* observer) {
   if (!options_.disable_encryption && !dtls_identity_service) {
-    if (!dtls_identity_store_) {
-      // Key generation stays off the worker, where the channels of the
-      // very call that asked for the identity are made: however short a
-      // generation, it would queue behind them (and they behind it), so
-      // it gets a thread of its own.
-      identity_thread_.reset(new rtc::Thread());
-      identity_thread_->SetName("DtlsIdentityThread", this);
-      identity_thread_->Start();
-      dtls_identity_store_.reset(
-          new DtlsIdentityStore(signaling_thread_, identity_thread_.get()));
-      dtls_identity_store_->Initialize();
-    }
+    // Made at start-up; a factory whose start failed has none.
+    StartDtlsIdentityStore();
     // The connection may delete the wrapper; the store stays here.
     dtls_identity_service = new DtlsIdentityService(dtls_identity_store_.get());
   }

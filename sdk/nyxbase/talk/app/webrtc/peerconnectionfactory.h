@@ -74,8 +74,8 @@ class PeerConnectionFactory : public PeerConnectionFactoryInterface {
 
   const Options& options() const { return options_; }
   CaptureControllerInterface* capture_controller();
-  // The store shared by the peer connections made without one; null until
-  // the first such connection.
+  // The store shared by the peer connections made without one: made by
+  // Initialize, which starts it on its spare identities.
   DtlsIdentityStore* dtls_identity_store() const {
     return dtls_identity_store_.get();
   }
@@ -100,6 +100,8 @@ class PeerConnectionFactory : public PeerConnectionFactoryInterface {
 
  private:
   bool CreateMediaEngine_w();
+  // Makes the store and its thread, which start on the spares, once.
+  void StartDtlsIdentityStore();
 
   bool owns_threads_ = false;
   bool wraps_current_thread_ = false;

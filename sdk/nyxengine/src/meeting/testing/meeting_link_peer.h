@@ -1,15 +1,8 @@
 #pragma once
 
-// A meeting participant for the runs over bad links: this test program
-// again in a role, with the virtual devices of NYX_VIRTUAL_AV (its own
-// camera pattern, microphone tone and speaker file). It joins
-// $NYX_MEETING_ROOM as $NYX_MEETING_USER and prints "joined 0"; on
-// "publish" it publishes its camera and microphone and prints "published
-// <camera> <microphone>"; each time the other's camera is announced it
-// attaches its render, subscribes and prints "subscribe <result>
-// <attached>", then "subscribed <result>" as the module reports it.
-// Every connection status is printed as "connection <status>", every
-// join result as "join <result>".
+// A meeting participant for the runs over bad links (meeting_participant.h,
+// joining $NYX_MEETING_ROOM, and subscribing again at each announcement of
+// the other's camera).
 //
 // The render keeps the time of every frame and reads the barcode of every
 // frame (zbarimg, a batch at a time while commands are awaited): the
@@ -33,10 +26,7 @@
 // (a time of the steady clock, one clock for every process of the
 // machine) it prints "since <wait> <gap>": how long after that time its
 // first frame came (-1 for none) and the longest pause between two frames
-// from then on. On "hear" it prints "tone <other>
-// <own>" (Goertzel power ratios of its speaker's last second against a
-// frequency nobody sends). On "leave" it leaves, writes its log to
-// $NYX_MEETING_LOG when that is set and prints "left".
+// from then on.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -55,17 +45,10 @@
 #include <thread>
 #include <vector>
 
-#include "nyx/nyx_audio.h"
-#include "nyx/nyx_room.h"
-#include "nyx/nyx_usermanager.h"
-#include "nyx/nyx_video.h"
+#include "gtest/gtest.h"
 #include "nyx/nyx_video_frame.h"
 #include "nyx/nyx_video_render.h"
-#include "src/meeting/testing/meeting_media_checks.h"
-#include "src/nyxbase/testing/sdk_log_capture.h"
-#include "src/nyxengine/nyxengineimp.h"
-#include "src/nyxengine/testing/null_engine_listener.h"
-#include "src/room/testing/room_test_server.h"
+#include "src/meeting/testing/meeting_participant.h"
 #include "src/room/testing/two_process_room.h"
 
 namespace rtcimp {
@@ -275,100 +258,39 @@ class SentFrameRate {
   std::vector<std::pair<long long, int>> samples_;
 };
 
-class LinkPeerEvents : public vexo::nyx::IRoom::IListener,
-                       public vexo::nyx::IMUserManager::IListener,
-                       public vexo::nyx::IMVideo::IListener,
-                       public EventLines {
- public:
-  void onJoinResult(vexo::nyx::Result result) override {
-    Add("join " + std::to_string(result));
-  }
-  void onLeaveIndication(vexo::nyx::Result, const vexo::UserId&) override {}
-  void onConnectionStatus(vexo::nyx::ConnectionStatus status) override {
-    Add("connection " + std::to_string(status));
-  }
-  void onPublicData(const char*, unsigned int, const vexo::UserId&) override {}
-  void onPrivateData(const char*, unsigned int, const vexo::UserId&) override {}
-  void onUserJoinNotify(const vexo::nyx::User&) override {}
-  void onUserLeaveNotify(int, const vexo::nyx::User&) override {}
-  void onUserLeaveNotify(const vexo::nyx::User&) override {}
-  void onUserUpdateNotify(const vexo::nyx::User&) override {}
-  void onUserStatusNotify(vexo::nyx::UserStatus, const std::string&) override {}
-  void onUserDataNotify(const std::string&, const std::string&) override {}
-  void onCameraStatusNotify(vexo::nyx::DeviceStatus, const std::string&) override {
-  }
-  void onCameraDataNotify(int, const std::string&, const std::string&) override {
-  }
-  void onPublishCameraNotify(const vexo::nyx::Camera& camera) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (camera.id != ownCamera_) {
-      remoteCamera_ = camera.id;
-      ++announced_;
-    }
-  }
-  void onUnpublishCameraNotify(const vexo::nyx::Camera& camera) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (camera.id == remoteCamera_)
-      remoteCamera_.clear();
-  }
-  void onSubscribeResult(int result, const std::string&) override {
-    Add("subscribed " + std::to_string(result));
-  }
-  void onUnsubscribeResult(int, const std::string&) override {}
-  void onPublishLocalResult(int, const std::string& deviceId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ownCamera_ = deviceId;
-  }
-  void onUnpublishLocalResult(int, const std::string&) override {}
-  std::string remoteCamera() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return remoteCamera_;
-  }
-  std::string ownCamera() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ownCamera_;
-  }
-  int announced() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return announced_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string ownCamera_;
-  std::string remoteCamera_;
-  int announced_ = 0;
+// What a link peer's "frames" line says, as the run reads it.
+struct LinkFrames {
+  int rendered = 0;
+  int ofPattern = 0;
+  int numbers = 0;
+  int expected = 0;
+  int foreign = 0;
+  long long quiet = -1;  // since the last frame, ms
+  long long longest = 0;  // the longest pause between two frames, ms
+  int first = -1, last = -1;  // the lowest and highest frame numbers
 };
 
+// Asks |child| for its "frames" line. Reading the last barcodes takes a
+// while on a loaded machine.
+inline LinkFrames CountFrames(RoomChild* child) {
+  LinkFrames f;
+  std::string line;
+  EXPECT_TRUE(child->Write("frames"));
+  EXPECT_TRUE(child->Expect("frames ", &line, ChildLimitMs(60000)));
+  EXPECT_EQ(9, sscanf(line.c_str(), "frames %d %d %d %d %d %lld %lld %d %d",
+                      &f.rendered, &f.ofPattern, &f.numbers, &f.expected,
+                      &f.foreign, &f.quiet, &f.longest, &f.first, &f.last))
+      << line;
+  printf("%s\n", line.c_str());
+  return f;
+}
+
 inline int LinkPeer(ChildSide& side) {
-  rtcbase::testing::SdkLogCapture log(rtcbase::LS_VERBOSE);
-  const std::string userId = side.Get("NYX_MEETING_USER");
-  const int otherPattern = atoi(side.Get("NYX_MEETING_OTHER_PATTERN").c_str());
-  const double ownTone = atof(side.Get("NYX_MEETING_OWN_TONE").c_str());
-  const double otherTone = atof(side.Get("NYX_MEETING_OTHER_TONE").c_str());
-  NullEngineListener engineListener;
-  NYXEngineImp* engine = StartRoomEngine(&engineListener, side.port(), "link");
-  LinkPeerEvents events;
-  vexo::nyx::IRoom* room =
-      engine ? vexo::nyx::IRoom::obtain(side.Get("NYX_MEETING_ROOM"), userId)
-             : nullptr;
-  if (!room) {
-    side.Say("joined failed");
+  // A re-join the session does not know of announces the other's camera
+  // anew.
+  MeetingParticipant me(side, Resubscribe::kOnEachAnnouncement);
+  if (!me.Join(side.Get("NYX_MEETING_ROOM"), "link"))
     return 1;
-  }
-  room->setListener(&events);
-  vexo::nyx::IMUserManager::getUserManager(room)->setListener(&events);
-  vexo::nyx::IMVideo* video = vexo::nyx::IMVideo::getVideo(room);
-  vexo::nyx::IMAudio* audio = vexo::nyx::IMAudio::getAudio(room);
-  video->setListener(&events);
-  vexo::nyx::User user;
-  user.userId = userId;
-  user.userName = "name-" + userId;
-  if (room->join(user, "", nullptr) != 0 || !events.Wait("join 0")) {
-    side.Say("joined failed");
-    return 1;
-  }
-  side.Say("joined 0");
   char folder[] = "/tmp/meeting_link_frames_XXXXXX";
   if (!mkdtemp(folder)) {
     side.Say("no folder");
@@ -376,42 +298,28 @@ inline int LinkPeer(ChildSide& side) {
   }
   BarcodeRender render;
   // The statistics give the own camera stream's sent frame rate.
-  room->enableStats(true);
+  me.room()->enableStats(true);
   SentFrameRate sent;
   long long sampled = 0;
-  int subscribed = 0;
-  size_t reported = 1;  // the first join was said above
   const auto each = [&] {
-    const std::vector<std::string> all = events.All();
-    for (; reported < all.size(); ++reported)
-      side.Say(all[reported]);
-    const std::string camera = events.remoteCamera();
-    if (subscribed < events.announced() && !camera.empty()) {
-      subscribed = events.announced();
-      video->detachRender(&render);
-      const int attached = video->attachRender(camera, &render);
-      side.Say("subscribe " + std::to_string(video->subscribe(camera)) + " " +
-               std::to_string(attached));
-    }
+    me.Each(&render);
     const long long now = SteadyNowMs();
-    const std::string own = events.ownCamera();
+    const std::string own = me.events().ownCamera();
     if (!own.empty() && now - sampled >= 500) {
       sampled = now;
-      sent.Sample(now, room->getMediaStats(own).frameRate);
+      sent.Sample(now, me.room()->getMediaStats(own).frameRate);
     }
-    render.ReadInBackground(folder, otherPattern);
+    render.ReadInBackground(folder, me.otherPattern());
   };
   std::string command;
   while (side.NextCommand(&command, ChildLimitMs(600000), each) &&
          command != "leave") {
-    if (command == "publish") {
-      side.Say("published " + std::to_string(video->publishLocalCamera()) +
-               " " + std::to_string(audio->openMicrophone()));
+    if (me.Answer(command)) {
     } else if (command == "fresh") {
       render.Reset();
       side.Say("fresh");
     } else if (command == "frames") {
-      render.ReadAll(folder, otherPattern);
+      render.ReadAll(folder, me.otherPattern());
       side.Say(render.Frames());
     } else if (command.compare(0, 5, "sent ") == 0) {
       long long from = 0, to = 0;
@@ -419,24 +327,12 @@ inline int LinkPeer(ChildSide& side) {
       side.Say("sent " + std::to_string(sent.Between(from, to)));
     } else if (command.compare(0, 6, "since ") == 0) {
       side.Say(render.Since(atoll(command.c_str() + 6)));
-    } else if (command == "hear") {
-      const std::vector<int16_t> heard =
-          SpeakerSamples(side.Get("NYX_MEETING_SPEAKER"));
-      side.Say("tone " +
-               std::to_string(static_cast<long>(ToneRatio(heard, otherTone))) +
-               " " +
-               std::to_string(static_cast<long>(ToneRatio(heard, ownTone))));
     }
   }
-  video->detachRender(&render);
+  me.video()->detachRender(&render);
   render.Join();
-  room->leave(0);
-  room->release();
-  engine->release();
+  me.Leave();
   rmdir(folder);
-  if (!side.Get("NYX_MEETING_LOG").empty())
-    std::ofstream(side.Get("NYX_MEETING_LOG")) << log.Text();
-  side.Say("left");
   return 0;
 }
 
