@@ -11,8 +11,6 @@ in a process of its own (the client environment of xvfb_session):
   menu_after CMD...   runs CMD (an xdotool click that opens a menu) and
                       waits for the menu that shows: its entries as above,
                       one a line, then "end"; exits 1 when none shows
-  press_tab NAME      selects the showing page tab named NAME; "selected"
-  click_label TEXT    clicks the showing label reading TEXT; "clicked"
 """
 
 import json
@@ -23,7 +21,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from corvala_atspi import CONTROLS, shown, showing, window_of  # noqa: E402
+from corvala_atspi import CONTROLS, showing, window_of  # noqa: E402
 import pyatspi  # noqa: E402
 from dogtail import tree  # noqa: E402
 
@@ -157,18 +155,6 @@ def main():
         found = []
         walk(app, found)
         print_nodes(found, app)
-    elif verb == "press_tab":
-        tab = app.findChild(lambda n: n.roleName == "page tab" and
-                            (n.name or "").strip() == args[0] and shown(n))
-        tab.queryComponent().grabFocus()
-        sel = tab.parent.querySelection()
-        sel.selectChild(tab.parent.children.index(tab))
-        print("selected", flush=True)
-    elif verb == "click_label":
-        node = app.findChild(lambda n: n.roleName == "label" and
-                             (n.name or "").strip() == args[0] and shown(n))
-        node.click()
-        print("clicked", flush=True)
     else:
         print("unknown verb", verb, file=sys.stderr)
         return 2

@@ -71,6 +71,8 @@ BLACK_SHARE = 0.01
 # Contrast of a text against its background: at least 4.5:1, 3:1 for large
 # text (18 points, 24 pixels: some 20 pixels of ink).
 CONTRAST, LARGE_CONTRAST, LARGE_INK = 4.5, 3.0, 20
+# A button this size or less holds an icon, not a caption.
+ICON = 30
 # The most a window manager's frame adds to a window's width or height.
 FRAME = 40
 # What a person presses.
@@ -96,7 +98,7 @@ KNOWN_FINDINGS = {
         (["login-page"], INDICATOR, ["记住密码"]),
         # The feedback tab's radio buttons draw no circle; one is cut.
         (["settings-feedback"], INDICATOR, ["我要提bug", "我想要新功能",
-                                            "其它"]),
+                                            "体验问题", "其它"]),
         (["settings-feedback"], "no text is wider than its box",
          ["我想要新功能"]),
         # The create and reserve pages' check boxes draw no square.
@@ -107,8 +109,9 @@ KNOWN_FINDINGS = {
           "reserve", "create"], OBJECT_WINDOW, ["hubclient"]),
         # The maximised room window's toolbar runs past the window's
         # bottom: its captions are cut.
-        (["meeting", "share-selector", "participants"], INSIDE,
-         ROOM_TOOLBAR),
+        # (It shows while the pointer moves: on any room screen.)
+        (["meeting", "share-selector", "share-picker", "participants",
+          "chat", "leave-dialog"], INSIDE, ROOM_TOOLBAR),
         # The share picker offers no window without an icon of its own.
         (["share-picker"], "xclock's window is offered by its title",
          ["xclock"]),
@@ -120,6 +123,16 @@ KNOWN_FINDINGS = {
 
 # The texts of the shipped translation file, read in main().
 TEXTS = {}
+
+
+def shipped(key):
+    """The shipped text of |key|; where there is none, a text no screen
+    shows (and the check that says so fails)."""
+    text = TEXTS.get(key, "")
+    if not text.strip():
+        xs.check(False, "the shipped texts hold %s" % key)
+        return "<no text for %s>" % key
+    return text
 
 
 def object_names():
@@ -159,8 +172,8 @@ def indicator_names():
 
 
 def stack(client):
-    """The boxes (x, y, w, h, title) of the client's mapped windows on the screen,
-    the topmost first (menus and tips among them): the root's children in
+    """The boxes (x, y, w, h, title) of the client's mapped windows on the
+    screen, the topmost first (menus and tips among them): the root's children in
     their order, each by the client's windows within it (a window
     manager's frame holds one), where the tree puts them."""
     mapped = {int(w) for w in xs.out(
@@ -345,7 +358,8 @@ class Screens:
         menu)."""
         found = nodes if nodes is not None else settled(self.client)
         shot = self.shot(screen)
-        controls = [c for c in found if c["role"] in CONTROLS]
+        controls = [c for c in found if c["role"] in CONTROLS +
+                    ("menu item", "check menu item")]
         xs.check(bool(controls) or nodes is not None,
                  "%s: controls show (%d)" % (screen, len(controls)))
         unnamed = [c for c in controls if not (c["name"] or "").strip()]
@@ -461,7 +475,10 @@ class Screens:
             if reading is None:
                 continue
             ratio, ink = reading
-            need = LARGE_CONTRAST if ink >= LARGE_INK else CONTRAST
+            # An icon-sized button shows a picture, held to 3:1 as large
+            # text is.
+            icon = n["role"] != "label" and max(n["w"], n["h"]) <= ICON
+            need = LARGE_CONTRAST if ink >= LARGE_INK or icon else CONTRAST
             if ratio < need:
                 weak.append("%s (%.1f:1)" % (text.strip(), ratio))
         self.finding(screen, "texts stand out from their background", weak)
@@ -538,7 +555,8 @@ def follows_a_manager(client):
 def box_open(client):
     """Whether one of the client's message boxes shows (titled with the
     note's text)."""
-    return any(title == TEXTS["nyx3.note"] for title, *_ in windows(client))
+    note = shipped("nyx3.note")
+    return any(title == note for title, *_ in windows(client))
 
 
 def refused_join(run, client, screens):
@@ -553,9 +571,10 @@ def refused_join(run, client, screens):
     act(client, "joins", "press_last", "加入会议")
     xs.check(bool(xs.wait_for(lambda: box_open(client), 30)),
              "a message box says the meeting number is wrong")
-    wrong = TEXTS["nyx3.join.fail.roomid_wrong"]
-    screens.visit("message-box", on_top=TEXTS["nyx3.note"], shows=[wrong])
-    act(client, "confirms the message box", "answer", TEXTS["nyx3.confirm"])
+    wrong = shipped("nyx3.join.fail.roomid_wrong")
+    screens.visit("message-box", on_top=shipped("nyx3.note"), shows=[wrong])
+    act(client, "confirms the message box", "answer",
+        shipped("nyx3.confirm"))
     xs.check(bool(xs.wait_for(lambda: not box_open(client), 10)),
              "the message box closes")
     xs.check(not room_open(client), "no room window opens")
@@ -644,7 +663,7 @@ def tray_screens(client, screens, tray):
     xs.check(bool(entries), "a right click on the tray icon opens its menu")
     if entries:
         screens.visit("tray-menu", nodes=entries,
-                      shows=[TEXTS["nyx3.logout"]])
+                      shows=[shipped("nyx3.logout")])
     close_menu(client)
 
 
@@ -658,7 +677,7 @@ def share_screens(client, screens):
         ["xdotool", "search", "--onlyvisible", "--pid", str(clock.pid)],
         client.env).split(), 10)), "xclock shows its window")
     act(client, "opens the share selector", "press_any",
-        TEXTS["nyx3.meeting.share_screen"])
+        shipped("nyx3.meeting.share_screen"))
     screens.visit("share-selector", light=False, shows=["共享桌面"])
     act(client, "picks the desktop and windows", "press", "共享桌面")
     picker = screens.visit("share-picker", light=False)
@@ -682,7 +701,7 @@ def share_screens(client, screens):
 
 def host_marked(text):
     """a name with the host's mark"""
-    return text.endswith("(%s)" % TEXTS["nyx3.meeting.host"])
+    return text.endswith("(%s)" % shipped("nyx3.meeting.host"))
 
 
 def a_version(text):
@@ -759,7 +778,7 @@ def main():
         s.visit("meeting", light=False)
         # The shown toolbar's more button (the screen toolbar's hides).
         entries = menu(c, "/usr/bin/python3", mr.ATSPI, "press_desc",
-                       TEXTS["nyx3.more"])
+                       shipped("nyx3.more"))
         xs.check(bool(entries), "the more button opens its menu")
         if entries:
             s.visit("more-menu", light=False, nodes=entries)
@@ -769,10 +788,10 @@ def main():
         s.visit("participants", light=False, shows=[host_marked])
         press_toolbar(c, "opens the chat", "Chats")
         s.visit("chat", light=False)
-        act(c, "presses leave", "press_any", TEXTS["nyx3.meeting.leave"])
+        act(c, "presses leave", "press_any", shipped("nyx3.meeting.leave"))
         s.visit("leave-dialog", light=False, shows=[
-            TEXTS["nyx3.meeting.tip.leave_room_master_title"],
-            TEXTS["nyx3.meeting.tip.leave_room_master_tips"]])
+            shipped("nyx3.meeting.tip.leave_room_master_title"),
+            shipped("nyx3.meeting.tip.leave_room_master_tips")])
         act(c, "leaves", "answer", "离开会议")
         xs.check(bool(xs.wait_for(lambda: not room_open(c), 30)),
                  "the room window closes")

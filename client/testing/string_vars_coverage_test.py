@@ -97,13 +97,14 @@ class ScannerTest(unittest.TestCase):
             '<property name="text"><string>加入会议</string></property>'))
 
     def test_product_sources(self):
-        for path, product in [("login/loginframe.cc", True),
-                              ("login/loginframe_unittest.cc", False),
-                              ("testing/fake_room.h", False),
-                              ("shell/string_var_benchmark.cc", False),
-                              ("room/window/testing/room_window_xtest.cc", False),
-                              ("lobby/join_by_number_xtest.cc", False),
-                              ("http/reply_fuzzer.cc", False)]:
+        for path, product in [
+                ("login/loginframe.cc", True),
+                ("login/loginframe_unittest.cc", False),
+                ("testing/fake_room.h", False),
+                ("shell/string_var_benchmark.cc", False),
+                ("room/window/testing/room_window_xtest.cc", False),
+                ("lobby/join_by_number_xtest.cc", False),
+                ("http/reply_fuzzer.cc", False)]:
             with self.subTest(path=path):
                 self.assertEqual(product, bool(is_product_source(path)))
 
