@@ -713,7 +713,8 @@ def main():
     if len(sys.argv) not in (7, 8):
         sys.exit(__doc__)
     compositor = sys.argv[7] if len(sys.argv) == 8 else None
-    missing = mr.missing_tools(("import", "convert", "xdotool") +
+    missing = mr.missing_tools(("import", "convert", "xdotool", "xwininfo",
+                                "openbox", "xclock") +
                                ((compositor,) if compositor else ()))
     xs.check(not missing, "the tools are there (missing: %s)" % missing)
     if missing:
