@@ -41,6 +41,9 @@ namespace {
 
 loginframe* g_loginframe = nullptr;
 bool g_openStartPage = false;
+// The version this program is: the one its update check and settings page
+// name.
+const char kProgramVersion[] = "v2.5.2";
 
 struct AccountType {
   int loginType;
@@ -90,17 +93,21 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   // The card's bordered, rounded box: the window's largest paint.
   StyledCardPicture::install(ui_->login_centralwidget);
   setObjectName("loginframe");
-  setAccessibleName("loginframe");
   tray_ = new QSystemTrayIcon(this);
   tray_->setObjectName("systemtray");
   movie_ = new QMovie(getAppDir() + "custom/images/loading.gif", QByteArray(), this);
   ui_->label_load->setMovie(movie_);
   movie_->start();
   setWindowTitle(getStringVar("nyx3.name"));
+  // A person (and a screen reader) knows the window by the product's name.
+  setAccessibleName(windowTitle());
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_TranslucentBackground);
   serviceAddress_ = CSettingManager::instance()->getInitSite();
-  ui_->label_version1->setText(CSettingManager::instance()->getInitVersion());
+  // A site may name its own version; otherwise the program says its own.
+  const QString siteVersion = CSettingManager::instance()->getInitVersion();
+  ui_->label_version1->setText(siteVersion.isEmpty() ? QString(kProgramVersion)
+                                                     : siteVersion);
 
   worker_ = new initworker(std::move(engine));
   joinPage_ = new loginjoin;

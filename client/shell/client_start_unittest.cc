@@ -21,6 +21,7 @@
 #include "shell/client_log.h"
 #include "shell/engine_face.h"
 #include "shell/meta_types.h"
+#include "shell/string_vars.h"
 #include "testing/recording_box_presenter.h"
 #include "testing/recording_engine_face.h"
 #include "updatecontroller.h"
@@ -273,7 +274,8 @@ TEST(UpdaterLaunchTest, TheProgramFoldersMaintenanceToolRecordsItsCall) {
 
 TEST(LoginFrameTest, UninstallQuitsAndOtherParametersAreKept) {
   loginframe window;
-  EXPECT_EQ(QString("loginframe"), window.accessibleName());
+  EXPECT_FALSE(window.accessibleName().isEmpty());
+  EXPECT_EQ(getStringVar("nyx3.name"), window.accessibleName());
   window.directJoinMeeting({{"id", "8801"}, {"uninstall", "false"}});
   EXPECT_EQ(QString("8801"), window.pendingLaunchParams().value("id"));
   bool quit = false;

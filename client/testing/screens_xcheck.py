@@ -1,29 +1,45 @@
 #!/usr/bin/python3
 """The client's screens as a person sees them: one staged Corvala on Xvfb
-(no window manager, so no compositing manager) against the services of
-meeting_run.py, driven through the accessibility bus.
+with a window manager (openbox, no compositing manager) and a system tray
+(fake_tray.py), against the services of meeting_run.py, with the
+translation file the program ships, driven through the accessibility bus
+(screens_atspi.py, corvala_atspi.py).
 
   screens_xcheck.py PROGRAM_FOLDER LIBRARY MEDIA_SERVER FIXTURES PDU SHOTS
                     [COMPOSITOR]
 
-Visits the login window's front and login pages, the main window, its
-settings page, the join, create and reserve pages, the room window of the
-demo meeting with a headless participant in it, its participants page and
+Visits the start window and the sign-in page, the main window with its
+meeting lists and a meeting's details, the tray icon's tip and menu, both
+tabs of the settings, the create and reserve pages, the join page, the
+room window of the demo meeting with a headless participant in it, its
+more-menu, participants page, share selector and share picker (offering
+a window of another program, xclock, by its title, and sharing it), the
 chat, the leave dialog, and the message box of a meeting number the
-meeting service refuses. On each, every showing push button, toggle
-button, check box and radio button must carry a name that is not empty and
-is no object name of the client's forms or code, and the middle of its
-area in a screenshot must not be blank (its pixels vary: a picture or a
-text, not a frame alone); the light windows must
-hold no pure black where the style gives them a background. A program
-takes the compositing manager's selection, as a manager starting later
-does: the client's windows turn see-through (its log says so), and opaque
-again when it lets go.
+meeting service refuses. On each, what a person sees:
+- every showing push button, toggle button, check box, radio button and
+  page tab carries a name that is not empty and is no object name of the
+  client's forms or code, and the middle of its area is not blank;
+- a check box and a radio button draw their indicator;
+- every control lies inside its window and its parent, and no label's
+  text runs past its box's right or bottom edge;
+- texts stand out from their background by a contrast of 4.5:1 (3:1 for
+  large text, 20 pixels of ink and more);
+- a dialog or message box holds no empty text, and the screen shows the
+  texts it must (the version, the leave dialog's question, the message);
+- the light windows hold no pure black where the style gives them a
+  background.
+A program takes the compositing manager's selection, as a manager starting
+later does: the client's windows turn see-through (its log says so), and
+opaque again when it lets go.
 
 With COMPOSITOR (a compositing manager's program, such as xcompmgr) the
 manager runs on the display from before the client starts: the client's
 windows are see-through from the start (its log says so), and the same
 screens pass the same checks as the manager composes them.
+
+Findings that the look's own files must mend are listed in
+KNOWN_FINDINGS: each is printed "KNOWN ..." instead of failing the run,
+and "GONE ..." once the screen no longer shows it (then take it out).
 
 The screenshots are kept in SHOTS (NN-screen.png). Prints "ok ..." or
 "FAIL ..." per check; on a failure the run's folder is kept and named.
@@ -41,18 +57,82 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CLIENT = os.path.abspath(os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
 import meeting_run as mr  # noqa: E402
+import screen_pixels as px  # noqa: E402
 import xvfb_session as xs  # noqa: E402
 
+ATSPI = os.path.join(HERE, "screens_atspi.py")
 ROOM = "8800123"
-# The client's text for a meeting number the meeting service refuses.
-WRONG_NUMBER_KEY = "nyx3.join.fail.roomid_wrong"
-WRONG_NUMBER_TEXT = "会议号错误，请重新输入"
 # The room window opens at (400, 200) with 1054 x 717 at least, and no
 # window manager maximises it: the screen holds it whole.
 SCREEN = "1600x1000x24"
 # A window's share of pure black pixels above which its background is
 # taken as missing (a few glyphs are black in no style of ours).
 BLACK_SHARE = 0.01
+# Contrast of a text against its background: at least 4.5:1, 3:1 for large
+# text (18 points, 24 pixels: some 20 pixels of ink).
+CONTRAST, LARGE_CONTRAST, LARGE_INK = 4.5, 3.0, 20
+# A button this size or less holds an icon, not a caption.
+ICON = 30
+# The most a window manager's frame adds to a window's width or height.
+FRAME = 40
+# What a person presses.
+CONTROLS = ("push button", "toggle button", "check box", "radio button",
+            "page tab")
+WINDOW_ROLES = ("frame", "dialog", "alert", "window", "filler")
+# A screen settles when two readings of its nodes, taken one after the
+# other, agree; within this many seconds.
+SETTLE = 20
+
+# Findings on screens whose look other files own, "screen: check: what"
+# (what: the control's text, before any measure in brackets): printed as
+# KNOWN while they show, as GONE when they no longer do.
+INDICATOR = "check boxes and radio buttons draw their indicator"
+OBJECT_WINDOW = "no window is named by its object name"
+INSIDE = "every control lies inside its window and its parent"
+ROOM_TOOLBAR = ("共享屏幕", "更多", "离开会议", "摄像头", "麦克风", "邀请",
+                "参会人", "聊天")
+KNOWN_FINDINGS = {
+    "%s: %s: %s" % (screen, check, what)
+    for screens, check, whats in [
+        # The sign-in page's check box draws no square.
+        (["login-page"], INDICATOR, ["记住密码"]),
+        # The feedback tab's radio buttons draw no circle; one is cut.
+        (["settings-feedback"], INDICATOR, ["我要提bug", "我想要新功能",
+                                            "体验问题", "其它"]),
+        (["settings-feedback"], "no text is wider than its box",
+         ["我想要新功能"]),
+        # The create and reserve pages' check boxes draw no square.
+        (["create", "reserve"], INDICATOR, ["其他人入会议时静音",
+                                           "其他人入会议时关闭视频"]),
+        # The main window is named "hubclient" on the bus.
+        (["main", "list-unstarted", "list-ended", "meeting-details",
+          "reserve", "create"], OBJECT_WINDOW, ["hubclient"]),
+        # The maximised room window's toolbar runs past the window's
+        # bottom: its captions are cut.
+        # (It shows while the pointer moves: on any room screen.)
+        (["meeting", "share-selector", "share-picker", "participants",
+          "chat", "leave-dialog"], INSIDE, ROOM_TOOLBAR),
+        # The share picker offers no window without an icon of its own.
+        (["share-picker"], "xclock's window is offered by its title",
+         ["xclock"]),
+        # The leave dialog's buttons: green on white and white on green.
+        (["leave-dialog"], "texts stand out from their background",
+         ["离开会议", "结束会议"]),
+    ]
+    for screen in screens for what in whats}
+
+# The texts of the shipped translation file, read in main().
+TEXTS = {}
+
+
+def shipped(key):
+    """The shipped text of |key|; where there is none, a text no screen
+    shows (and the check that says so fails)."""
+    text = TEXTS.get(key, "")
+    if not text.strip():
+        xs.check(False, "the shipped texts hold %s" % key)
+        return "<no text for %s>" % key
+    return text
 
 
 def object_names():
@@ -73,57 +153,144 @@ def object_names():
     return names
 
 
-class Shot:
-    """A screenshot of the client's display, its pixels in memory."""
+def indicator_names():
+    """The names of the forms' check boxes and radio buttons: the controls
+    that draw an indicator beside their text (a checkable button shows as
+    a check box on the bus, and draws none)."""
+    import xml.etree.ElementTree as ET
+    names = set()
+    for ui in glob.glob(os.path.join(CLIENT, "**", "*.ui"), recursive=True):
+        for w in ET.parse(ui).iter("widget"):
+            if w.get("class") not in ("QCheckBox", "QRadioButton"):
+                continue
+            for prop in w.findall("property"):
+                if prop.get("name") in ("text", "accessibleName"):
+                    text = prop.findtext("string") or ""
+                    if text.strip():
+                        names.add(text.strip())
+    return names
 
-    def __init__(self, client, path):
-        xs.out(["import", "-window", "root", path], client.env, timeout=30)
-        raw = subprocess.run(["convert", path, "-depth", "8", "ppm:-"],
-                             capture_output=True, timeout=30).stdout
-        # P6\n<w> <h>\n255\n<rgb...>
-        head = raw.split(b"\n", 3)
-        self.width, self.height = (int(v) for v in head[1].split())
-        self.rgb = head[3]
 
-    def pixels(self, x, y, w, h):
-        x0, y0 = max(0, x), max(0, y)
-        x1, y1 = min(self.width, x + w), min(self.height, y + h)
-        for row in range(y0, y1):
-            start = (row * self.width + x0) * 3
-            line = self.rgb[start:start + (x1 - x0) * 3]
-            for i in range(0, len(line), 3):
-                yield line[i:i + 3]
+def stack(client):
+    """The boxes (x, y, w, h, title) of the client's mapped windows on the
+    screen, the topmost first (menus and tips among them): the root's children in
+    their order, each by the client's windows within it (a window
+    manager's frame holds one), where the tree puts them."""
+    mapped = {int(w) for w in xs.out(
+        ["xdotool", "search", "--onlyvisible", "--pid",
+         str(client.proc.pid), "--name", ""], client.env).split()}
+    line = re.compile(r'^(\s*)(0x[0-9a-f]+) (?:"(.*?)"|\(has no name\)).*?'
+                      r"(\d+)x(\d+)[+-]-?\d+[+-]-?\d+"
+                      r"\s+\+(-?\d+)\+(-?\d+)\s*$")
+    rows = [m for m in map(line.match, xs.out(
+        ["xwininfo", "-root", "-tree"], client.env).splitlines()) if m]
+    boxes = []
+    for m in rows:
+        # Untitled: a window manager's frame or Qt's helper, none of the
+        # client's own windows (its menus and tips carry its name too).
+        if int(m.group(2), 16) in mapped and m.group(3):
+            w, h, x, y = (int(v) for v in m.group(4, 5, 6, 7))
+            boxes.append((x, y, w, h, m.group(3) or ""))
+    return boxes
 
-    def varies(self, x, y, w, h):
-        seen = set()
-        for p in self.pixels(x, y, w, h):
-            seen.add(p)
-            if len(seen) > 1:
-                return True
+
+def on_view(n, boxes, whole=False):
+    """Whether |n| is in sight: the topmost window at its middle (and,
+    |whole|, at its corners) is its own (the bus may give a window's box
+    with the manager's frame round it)."""
+    own = n.get("window_box") or []
+    if len(own) != 4:
         return False
+    ox, oy, ow, oh = own
+    x0, y0 = n["x"] + 1, n["y"] + 1
+    x1, y1 = n["x"] + n["w"] - 2, n["y"] + n["h"] - 2
+    points = [((x0 + x1) // 2, (y0 + y1) // 2)]
+    if whole:
+        points += [(x0, y0), (x1, y0), (x0, y1), (x1, y1)]
+    for at_x, at_y in points:
+        top = next((b for b in boxes if b[0] <= at_x < b[0] + b[2] and
+                    b[1] <= at_y < b[1] + b[3]), None)
+        if top is None:
+            return False
+        x, y, w, h, title = top
+        # Two windows may take the same place: the title tells them
+        # apart.
+        if title != n.get("window") and any(
+                b[:4] == top[:4] and b[4] == n.get("window") for b in boxes):
+            return False
+        if not (ox - 2 <= x and oy - 2 <= y and x + w <= ox + ow + 2 and
+                y + h <= oy + oh + 2 and ow - w <= FRAME and
+                oh - h <= FRAME):
+            return False
+    return True
 
-    def black_share(self, x, y, w, h):
-        total = black = 0
-        for p in self.pixels(x, y, w, h):
-            total += 1
-            black += p == b"\0\0\0"
-        return black / total if total else 0.0
+
+# A CJK text's ink spans some 0.9 of its em, antialiased rows included:
+# its em is at least this share of the ink's height.
+INK_TO_EM = 0.85
+
+
+# The least advance of a character, in ems: a CJK character's is one em, a
+# digit's half of one, any other's a quarter.
+def least_width(text, em):
+    width = 0.0
+    for ch in text:
+        if ord(ch) >= 0x2e80:
+            width += 1.0
+        elif ch.isdigit():
+            width += 0.5
+        elif not ch.isspace():
+            width += 0.25
+    return width * em
 
 
 def inner(c):
-    """The middle of a control's area, a fifth of it in from each side."""
+    """The middle of a node's area, a fifth of it in from each side."""
     dx, dy = max(2, c["w"] // 5), max(2, c["h"] // 5)
     return (c["x"] + dx, c["y"] + dy, max(1, c["w"] - 2 * dx),
             max(1, c["h"] - 2 * dy))
 
 
-def controls(client):
-    code, out, err = client.access("controls", timeout=90)
-    if code != 0:
-        xs.check(False, "the controls are read: %s" % err[-300:])
-        return []
+def area(c):
+    return c["x"], c["y"], c["w"], c["h"]
+
+
+def label_text(n):
+    """What a label reads: its text, else its name."""
+    return (n.get("text") or n.get("name") or "").strip()
+
+
+def atspi(client, *args, timeout=90):
+    r = subprocess.run(["/usr/bin/python3", ATSPI] + list(args),
+                       env=xs.client_env(client.env), capture_output=True,
+                       text=True, timeout=timeout)
+    return r.returncode, r.stdout, r.stderr
+
+
+def nodes_of(out):
     return [json.loads(line) for line in out.splitlines()
             if line.startswith("{")]
+
+
+def look(client):
+    code, out, err = atspi(client, "look")
+    return nodes_of(out) if code == 0 else None
+
+
+def settled(client):
+    """The screen's nodes once two readings in a row agree (what shows,
+    where, with which text); the last reading when they never do."""
+    def key(nodes):
+        return [(n["role"], n["name"], n["text"], n["x"], n["y"], n["w"],
+                 n["h"]) for n in nodes or []]
+    last = look(client)
+    end = time.monotonic() + SETTLE
+    while time.monotonic() < end:
+        now = look(client)
+        if now and key(now) == key(last):
+            return now
+        last = now
+    return last or []
 
 
 def windows(client):
@@ -146,47 +313,105 @@ def windows(client):
     return found
 
 
+def inside(c, box, slack=1):
+    x, y, w, h = box
+    return (c["x"] >= x - slack and c["y"] >= y - slack and
+            c["x"] + c["w"] <= x + w + slack and
+            c["y"] + c["h"] <= y + h + slack)
+
+
 class Screens:
     def __init__(self, client, shots):
         self.client = client
         self.shots = shots
         self.count = 0
         self.names = object_names()
+        self.indicators = indicator_names()
+        self.known_seen = set()
         os.makedirs(shots, exist_ok=True)
         for old in glob.glob(os.path.join(shots, "*.png")):
             os.remove(old)
 
     def shot(self, screen):
         self.count += 1
-        return Shot(self.client, os.path.join(
+        return px.Shot(self.client.env, os.path.join(
             self.shots, "%02d-%s.png" % (self.count, screen)))
 
-    def visit(self, screen, light=True, on_top=None):
+    def finding(self, screen, check, bad):
+        """Checks that |bad| (the names of what fails |check|) is empty,
+        apart from the known findings, which are printed as such."""
+        def key(b):
+            return "%s: %s: %s" % (screen, check, b.split(" (")[0].strip())
+        known = [b for b in bad if key(b) in KNOWN_FINDINGS]
+        for b in known:
+            self.known_seen.add(key(b))
+            print("KNOWN %s: %s: %s" % (screen, check, b), flush=True)
+        new = [b for b in bad if b not in known]
+        xs.check(not new, "%s: %s %s" % (screen, check, new))
+
+    def visit(self, screen, light=True, on_top=None, shows=(), nodes=None):
         """Checks the screen showing now; |light|: its windows are the
         light ones, whose background the style gives everywhere;
-        |on_top|: the title of a window over the others, whose controls
-        alone are seen (those it covers still need names)."""
-        time.sleep(1.0)
+        |on_top|: the title of a window over the others, whose nodes alone
+        are seen (those it covers still need names); |shows|: texts that
+        must show on it; |nodes|: what shows, when read already (a
+        menu)."""
+        found = nodes if nodes is not None else settled(self.client)
         shot = self.shot(screen)
-        found = controls(self.client)
-        xs.check(bool(found), "%s: controls show (%d)" % (screen, len(found)))
-        unnamed = [c for c in found if not (c["name"] or "").strip()]
-        by_object = [c["name"] for c in found if c["name"] in self.names]
-        seen = found
+        controls = [c for c in found if c["role"] in CONTROLS +
+                    ("menu item", "check menu item")]
+        xs.check(bool(controls) or nodes is not None,
+                 "%s: controls show (%d)" % (screen, len(controls)))
+        unnamed = [c for c in controls if not (c["name"] or "").strip()]
+        by_object = [c["name"] for c in controls if c["name"] in self.names]
+        boxes = stack(self.client)
+        # A menu's entries show on their own window, over everything.
+        seen = found if nodes is not None else \
+            [n for n in found if on_view(n, boxes)]
         if on_top:
             tops = [w for w in windows(self.client) if w[0] == on_top]
             xs.check(len(tops) == 1, "%s: one window %r shows" % (screen,
                                                                  on_top))
+            # The window on top: all of it in sight.
             seen = [c for c in found if c.get("window") == on_top]
             xs.check(bool(seen), "%s: %r holds controls" % (screen, on_top))
+        seen_controls = [c for c in seen if c["role"] in CONTROLS +
+                         ("menu item", "check menu item")]
+        # What shows whole: the pixels read are its own.
+        whole = seen if nodes is not None or on_top else \
+            [n for n in seen if on_view(n, boxes, whole=True)]
+        shown_controls = [c for c in whole if c in seen_controls]
+        shown_labels = [c for c in whole if c["role"] in ("label",
+                                                          "list item")]
+        self.finding(screen, "every control has a name",
+                     ["%s at %d,%d" % (c["role"], c["x"], c["y"])
+                      for c in unnamed])
+        self.finding(screen, "no control is named by its object name",
+                     by_object)
         # Inside the control's frame: a frame alone is no picture.
-        blank = [c["name"] for c in seen if not shot.varies(*inner(c))]
-        xs.check(not unnamed, "%s: every control has a name %s" % (
-            screen, [(c["role"], c["x"], c["y"]) for c in unnamed]))
-        xs.check(not by_object, "%s: no control is named by its object "
-                 "name %s" % (screen, by_object))
-        xs.check(not blank, "%s: no control's area is blank %s" % (
-            screen, blank))
+        self.finding(screen, "no control's area is blank",
+                     [c["name"] for c in shown_controls
+                      if not shot.varies(*inner(c))])
+        self.finding(screen, "check boxes and radio buttons draw their "
+                     "indicator",
+                     [c["name"] for c in shown_controls
+                      if c["role"] in ("check box", "radio button") and
+                      c["name"].strip() in self.indicators and
+                      not shot.has_indicator(*area(c))])
+        self.finding(screen, "no window is named by its object name",
+                     [n["name"] for n in seen
+                      if n["role"] in WINDOW_ROLES and
+                      n["name"] in self.names])
+        self.whole(screen, shot, seen_controls, shown_controls,
+                   shown_labels)
+        self.contrast(screen, shot, shown_controls, shown_labels)
+        self.dialog_texts(screen, shot, whole)
+        texts = {label_text(n) for n in seen} | \
+            {(n["name"] or "").strip() for n in seen}
+        for want in shows:
+            ok = any(want(t) if callable(want) else t == want for t in texts)
+            xs.check(ok, "%s: the screen shows %s" % (
+                screen, want.__doc__ if callable(want) else repr(want)))
         if light:
             for title, x, y, w, h in windows(self.client):
                 if "会议号" in title:
@@ -195,11 +420,97 @@ class Screens:
                 xs.check(share <= BLACK_SHARE, "%s: window %r at %d,%d %dx%d "
                          "is not black where its background is (%.3f "
                          "black)" % (screen, title, x, y, w, h, share))
-        return shot
+        return seen
+
+    def whole(self, screen, shot, seen_controls, shown_controls,
+              shown_labels):
+        """Nothing cut: every control inside its window and its parent,
+        and no text wider than its box (at the least width its characters
+        take at the height its ink shows)."""
+        outside = []
+        for c in seen_controls:
+            box = tuple(c.get("window_box") or ())
+            parent = tuple(c.get("parent") or (0, 0, 0, 0))
+            if len(box) == 4 and not inside(c, box):
+                outside.append("%s (its window %r)" % (c["name"].strip(),
+                                                       c["window"]))
+            elif parent[2] > 0 and parent[3] > 0 and \
+                    c.get("parent_role") not in WINDOW_ROLES and \
+                    not inside(c, parent):
+                outside.append("%s %dx%d (its %s %dx%d)" % (
+                    c["name"].strip(), c["w"], c["h"], c["parent_role"],
+                    parent[2], parent[3]))
+        self.finding(screen, "every control lies inside its window and "
+                     "its parent", outside)
+        wide = []
+        for n in shown_labels + [c for c in shown_controls
+                                 if c["role"] in ("check box",
+                                                  "radio button") and
+                                 c["name"].strip() in self.indicators]:
+            text = label_text(n) if n["role"] == "label" else n["name"]
+            lines = [l.strip() for l in text.split("\n") if l.strip()]
+            if len(lines) != 1:
+                continue
+            reading = shot.text_contrast(*area(n))
+            if reading is None:
+                continue
+            room = n["w"] - (20 if n["role"] != "label" else 0)
+            need = least_width(lines[0], reading[1] * INK_TO_EM)
+            # A text cut off reaches the box's edge; one that wraps or
+            # fits does not.
+            if need > room + 2 and shot.reaches_right(*area(n)):
+                wide.append("%s (%d wide, its text %d at least)" % (
+                    lines[0], room, need))
+        self.finding(screen, "no text is wider than its box", wide)
+
+    def contrast(self, screen, shot, seen_controls, seen_labels):
+        weak = []
+        for n in seen_labels + [c for c in seen_controls
+                                if c["role"] != "check box" and
+                                c["role"] != "radio button"]:
+            text = label_text(n) if n["role"] == "label" else n["name"]
+            if not (text or "").strip():
+                continue
+            reading = shot.text_contrast(*area(n))
+            if reading is None:
+                continue
+            ratio, ink = reading
+            # An icon-sized button shows a picture, held to 3:1 as large
+            # text is.
+            icon = n["role"] != "label" and max(n["w"], n["h"]) <= ICON
+            need = LARGE_CONTRAST if ink >= LARGE_INK or icon else CONTRAST
+            if ratio < need:
+                weak.append("%s (%.1f:1)" % (text.strip(), ratio))
+        self.finding(screen, "texts stand out from their background", weak)
+
+    def dialog_texts(self, screen, shot, seen):
+        """A dialog's or message box's labels: none empty where it shows
+        nothing (an image label draws its picture)."""
+        # A dialog: a window that asks or tells something, smaller than the
+        # room window (itself a dialog to the bus).
+        dialogs = {n["name"] for n in seen if n["role"] in ("dialog",
+                                                            "alert") and
+                   n["w"] * n["h"] < 800 * 600}
+        empty = [n for n in seen if n["role"] == "label" and
+                 n.get("window") in dialogs and not label_text(n) and
+                 n["w"] > 20 and not shot.varies(*area(n))]
+        self.finding(screen, "no dialog text is empty",
+                     ["label at %d,%d %dx%d" % (n["x"], n["y"], n["w"],
+                                                n["h"]) for n in empty])
+
+    def stale_findings(self):
+        for f in sorted(KNOWN_FINDINGS - self.known_seen):
+            print("GONE %s" % f, flush=True)
 
 
 def act(client, what, *args, timeout=150):
     code, out, err = client.access(*args, timeout=timeout)
+    xs.check(code == 0, "%s: %s" % (what, err[-300:]))
+    return code == 0
+
+
+def own(client, what, *args, timeout=90):
+    code, out, err = atspi(client, *args, timeout=timeout)
     xs.check(code == 0, "%s: %s" % (what, err[-300:]))
     return code == 0
 
@@ -244,13 +555,14 @@ def follows_a_manager(client):
 def box_open(client):
     """Whether one of the client's message boxes shows (titled with the
     note's text)."""
-    return any(title == mr.TEXTS["nyx3.note"]
-               for title, *_ in windows(client))
+    note = shipped("nyx3.note")
+    return any(title == note for title, *_ in windows(client))
 
 
 def refused_join(run, client, screens):
     """The meeting service refuses the meeting's number: the client's own
-    message box says so, and is checked as every other screen is."""
+    message box says so, in the shipped words, and is checked as every
+    other screen is."""
     run.running_services.rest_command({"reply": {
         "path": "/nyx2api/v1/room/get_room_params", "status": 200,
         "body": json.dumps({"ret": 10502, "msg": "room id is wrong"})}})
@@ -259,11 +571,10 @@ def refused_join(run, client, screens):
     act(client, "joins", "press_last", "加入会议")
     xs.check(bool(xs.wait_for(lambda: box_open(client), 30)),
              "a message box says the meeting number is wrong")
-    screens.visit("message-box", on_top=mr.TEXTS["nyx3.note"])
-    xs.check(client.find(WRONG_NUMBER_TEXT, 10),
-             "the box says %s" % WRONG_NUMBER_TEXT)
+    wrong = shipped("nyx3.join.fail.roomid_wrong")
+    screens.visit("message-box", on_top=shipped("nyx3.note"), shows=[wrong])
     act(client, "confirms the message box", "answer",
-        mr.TEXTS["nyx3.confirm"])
+        shipped("nyx3.confirm"))
     xs.check(bool(xs.wait_for(lambda: not box_open(client), 10)),
              "the message box closes")
     xs.check(not room_open(client), "no room window opens")
@@ -286,43 +597,176 @@ def see_through_from_the_start(client):
              "see-through")
 
 
+def tray_at():
+    """Where the tray holds the icon: at the top, over no control of the
+    windows (the maximised room window's title bar is empty there)."""
+    return 240, 2
+
+
+def start_tray(client):
+    """A system tray on the client's display, before the client starts:
+    the client docks its icon there."""
+    x, y = tray_at()
+    tray = xs.start(["/usr/bin/python3", os.path.join(HERE, "fake_tray.py"),
+                     str(x), str(y)], xs.program_env(client.env),
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    xs.check(tray.stdout.readline().strip() == "tray",
+             "a system tray holds the tray's selection")
+    return tray
+
+
+def press_toolbar(client, what, description):
+    """Presses the room toolbar's button described |description|: the
+    toolbar hides while the pointer rests, and shows again when it moves
+    over the window."""
+    def pressed():
+        xs.out(["xdotool", "mousemove", "800", "700", "mousemove", "800",
+                "960"], client.env)
+        return client.access("press_desc", description)[0] == 0
+    xs.check(bool(xs.wait_for(pressed, 20, step=0.5)), what)
+
+
+def menu(client, *command):
+    """The entries of the menu that |command| (run in the client's
+    session) opens, or None."""
+    code, out, err = atspi(client, "menu_after", *command)
+    return nodes_of(out) if code == 0 else None
+
+
+def close_menu(client):
+    xs.out(["xdotool", "key", "Escape"], client.env)
+
+
+def tray_screens(client, screens, tray):
+    """The tray icon: its tip when the pointer rests on it, and its menu
+    on a right click."""
+    xs.check(tray.stdout.readline().startswith("docked"),
+             "the client docks its icon in the tray")
+    x, y = tray_at()
+    cx, cy = x + 12, y + 12
+    before = set(b[:4] for b in stack(client))
+    xs.out(["xdotool", "mousemove", "600", "900"], client.env)
+    xs.out(["xdotool", "mousemove", str(cx), str(cy)], client.env)
+    tip = xs.wait_for(lambda: [b for b in set(b[:4] for b in stack(client))
+                               - before if b[1] < 200], 10)
+    xs.check(bool(tip), "a tip shows while the pointer rests on the tray "
+             "icon")
+    if tip:
+        shot = screens.shot("tray-tip")
+        reading = shot.text_contrast(*tip[0])
+        xs.check(reading is not None and reading[0] >= CONTRAST,
+                 "the tray icon's tip shows a text that stands out "
+                 "(%s)" % (reading,))
+    xs.out(["xdotool", "mousemove", "600", "900"], client.env)
+    entries = menu(client, "xdotool", "mousemove", str(cx), str(cy),
+                   "click", "3")
+    xs.check(bool(entries), "a right click on the tray icon opens its menu")
+    if entries:
+        screens.visit("tray-menu", nodes=entries,
+                      shows=[shipped("nyx3.logout")])
+    close_menu(client)
+
+
+def share_screens(client, screens):
+    """The share selector and the share picker: a window of another
+    program (xclock) is offered by its title, and shared."""
+    clock = xs.start(["xclock", "-geometry", "160x160+40+40"],
+                     xs.program_env(client.env),
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xs.check(bool(xs.wait_for(lambda: xs.out(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(clock.pid)],
+        client.env).split(), 10)), "xclock shows its window")
+    act(client, "opens the share selector", "press_any",
+        shipped("nyx3.meeting.share_screen"))
+    screens.visit("share-selector", light=False, shows=["共享桌面"])
+    act(client, "picks the desktop and windows", "press", "共享桌面")
+    picker = screens.visit("share-picker", light=False)
+    offered = any(n["name"].strip() == "xclock" for n in picker)
+    screens.finding("share-picker", "xclock's window is offered by its "
+                    "title", [] if offered else ["xclock"])
+    if not offered:
+        act(client, "cancels the share", "press", "取消")
+        clock.terminate()
+        return
+    act(client, "picks xclock's window", "click", "xclock")
+    act(client, "confirms the share", "press", "确定")
+    xs.check(bool(xs.wait_for(lambda: any(
+        n["name"] == "结束共享" for n in look(client) or []), 20, step=0.5)),
+        "xclock's window is shared: the share's toolbar shows")
+    act(client, "ends the share", "press_any", "结束共享")
+    xs.check(bool(xs.wait_for(lambda: room_open(client), 20)),
+             "the room window comes back")
+    clock.terminate()
+
+
+def host_marked(text):
+    """a name with the host's mark"""
+    return text.endswith("(%s)" % shipped("nyx3.meeting.host"))
+
+
+def a_version(text):
+    """a version beside 版本: (digits and dots)"""
+    return re.fullmatch(r"v?\d+(\.\d+)+", text) is not None
+
+
 def main():
     if len(sys.argv) not in (7, 8):
         sys.exit(__doc__)
     compositor = sys.argv[7] if len(sys.argv) == 8 else None
-    missing = mr.missing_tools(("import", "convert", "xdotool") +
+    missing = mr.missing_tools(("import", "convert", "xdotool", "xwininfo",
+                                "openbox", "xclock") +
                                ((compositor,) if compositor else ()))
     xs.check(not missing, "the tools are there (missing: %s)" % missing)
     if missing:
         return 1
     program, library, media_server, fixtures, pdu, shots = sys.argv[1:7]
+    with open(os.path.join(program, "custom", "stringVars.json"),
+              encoding="utf-8") as f:
+        TEXTS.update(json.load(f))
     run = mr.Run(program, library, media_server, fixtures, pdu,
                  prefix="corvala-screens-")
     try:
         run.services()
-        host = run.participant("demo", "Host Pat", 7, 440, ROOM)
-        xs.check(host.expect("joined", 40) is not None,
+        # The client signs in as the meeting's host; another account's
+        # headless participant is in the meeting.
+        guest = run.participant("carol", "Carol (headless)", 7, 440, ROOM)
+        xs.check(guest.expect("joined", 40) is not None,
                  "the headless participant is in meeting %s" % ROOM)
         c = run.client("screens", 3, 440, screen=SCREEN,
-                       texts={WRONG_NUMBER_KEY: WRONG_NUMBER_TEXT})
+                       window_manager=True)
+        # The texts a person meets are the shipped ones: no site copy.
+        os.remove(os.path.join(c.home, "custom", "stringVars.json"))
         if compositor:
             composed_by(c, compositor)
+        tray = start_tray(c)
         c.start()
         s = Screens(c, shots)
 
-        s.visit("login")
+        s.visit("login", shows=["版本:", a_version])
         if compositor:
             see_through_from_the_start(c)
         else:
             follows_a_manager(c)
         act(c, "opens the login page", "front")
         s.visit("login-page")
-        act(c, "signs in", "signin", "alice", "alice1234")
-        xs.check(c.find("Alice", 40, anywhere=True), "the main window opens")
+        act(c, "signs in", "signin", "demo", "demo1234")
+        xs.check(c.find("Demo User", 40, anywhere=True),
+                 "the main window opens")
         s.visit("main")
+        tray_screens(c, s, tray)
+        act(c, "opens the not started meetings", "click", "未开始")
+        s.visit("list-unstarted")
+        act(c, "opens the ended meetings", "click", "已结束")
+        s.visit("list-ended")
+        act(c, "opens the started meetings", "click", "进行中")
+        act(c, "opens the demo meeting's details", "click", "Demo meeting")
+        s.visit("meeting-details", shows=[ROOM])
+        act(c, "goes back to the meeting lists", "press_last", "返回")
 
         act(c, "opens the settings", "press", "设置")
-        s.visit("settings")
+        s.visit("settings-account")
+        act(c, "opens the feedback tab", "click", "意见反馈")
+        s.visit("settings-feedback")
         act(c, "closes the settings", "press_desc", "关闭设置")
 
         act(c, "opens the join page", "press", "加入会议")
@@ -333,13 +777,22 @@ def main():
                  "the room window of %s opens" % ROOM)
         act(c, "maximises the room window", "press", "最大化会议窗口")
         s.visit("meeting", light=False)
-        act(c, "opens the participants page", "press_desc", "Users")
-        s.visit("participants", light=False)
-        act(c, "opens the chat", "press_desc", "Chats")
+        # The shown toolbar's more button (the screen toolbar's hides).
+        entries = menu(c, "/usr/bin/python3", mr.ATSPI, "press_desc",
+                       shipped("nyx3.more"))
+        xs.check(bool(entries), "the more button opens its menu")
+        if entries:
+            s.visit("more-menu", light=False, nodes=entries)
+        close_menu(c)
+        share_screens(c, s)
+        press_toolbar(c, "opens the participants page", "Users")
+        s.visit("participants", light=False, shows=[host_marked])
+        press_toolbar(c, "opens the chat", "Chats")
         s.visit("chat", light=False)
-        act(c, "presses leave", "press_any",
-            mr.TEXTS["nyx3.meeting.leave"])
-        s.visit("leave-dialog", light=False)
+        act(c, "presses leave", "press_any", shipped("nyx3.meeting.leave"))
+        s.visit("leave-dialog", light=False, shows=[
+            shipped("nyx3.meeting.tip.leave_room_master_title"),
+            shipped("nyx3.meeting.tip.leave_room_master_tips")])
         act(c, "leaves", "answer", "离开会议")
         xs.check(bool(xs.wait_for(lambda: not room_open(c), 30)),
                  "the room window closes")
@@ -351,7 +804,8 @@ def main():
         s.visit("create")
         act(c, "goes back to the main window again", "press_last", "返回")
         refused_join(run, c, s)
-        del host
+        s.stale_findings()
+        del guest
     finally:
         status = run.finish()
     print("screenshots in %s" % shots, flush=True)

@@ -11,6 +11,7 @@ map into Corvala's code and the crash reporter recorded "Corvala".
     whole_program_test.py PROGRAM_FOLDER
 """
 
+import json
 import os
 import re
 import shutil
@@ -30,6 +31,13 @@ SECRETS = ["hunter2-secret", "sess-secret-77", "tok-secret-99"]
 def fail(message):
     print("FAIL: " + message, flush=True)
     sys.exit(1)
+
+
+def product_name(folder):
+    """The login window's name: the product's name in the shipped texts."""
+    with open(os.path.join(folder, "custom", "stringVars.json"),
+              encoding="utf-8") as f:
+        return json.load(f)["nyx3.name"]
 
 
 def wait_for(what, check, seconds=30.0):
@@ -81,7 +89,7 @@ while time.monotonic() < end:
         for a in found:
             for n in walk(a):
                 # Without a window manager a top-level widget is a filler.
-                if n.getRoleName() in ("frame", "filler", "window") and n.name == "loginframe":
+                if n.getRoleName() in ("frame", "filler", "window") and n.name == arg:
                     if any(c.name == "登录" for c in walk(n)):
                         print("window"); sys.exit(0)
     elif what == "confirm":
@@ -183,7 +191,7 @@ def main():
         cwd = os.path.join(work, "elsewhere")
         os.mkdir(cwd)
         first = start([os.path.join(stage, "Corvala")], env=client_env, cwd=cwd)
-        ok, out = a11y("window")
+        ok, out = a11y("window", product_name(stage))
         if not ok:
             fail("the login window did not show: " + out)
         print("first client shows its login window", flush=True)

@@ -1,0 +1,174 @@
+"""What a screenshot shows inside a box: the readings of the screens run
+(screens_xcheck.py). A box is (x, y, w, h) on the screen."""
+
+import collections
+import subprocess
+
+import xvfb_session as xs
+
+# A pixel counts as ink when its colour differs from the box's background
+# by more than this (the sum over the channels).
+INK = 60
+# An indicator's outline, drawn in a style's light grey, still differs
+# from a white box by about 120; antialiased rims by less.
+RIM_INK = 40
+
+
+def luminance(p):
+    """Relative luminance of an sRGB pixel (3 bytes)."""
+    def channel(v):
+        c = v / 255.0
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(v) for v in p)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    hi, lo = max(la, lb), min(la, lb)
+    return (hi + 0.05) / (lo + 0.05)
+
+
+def distance(a, b):
+    return abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2])
+
+
+class Shot:
+    """A screenshot of a display, its pixels in memory."""
+
+    def __init__(self, env, path):
+        xs.out(["import", "-window", "root", path], env, timeout=30)
+        raw = subprocess.run(["convert", path, "-depth", "8", "ppm:-"],
+                             capture_output=True, timeout=30).stdout
+        # P6\n<w> <h>\n255\n<rgb...>
+        head = raw.split(b"\n", 3)
+        self.width, self.height = (int(v) for v in head[1].split())
+        self.rgb = head[3]
+
+    def at(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return None
+        i = (y * self.width + x) * 3
+        return self.rgb[i:i + 3]
+
+    def pixels(self, x, y, w, h):
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.width, x + w), min(self.height, y + h)
+        for row in range(y0, y1):
+            start = (row * self.width + x0) * 3
+            line = self.rgb[start:start + (x1 - x0) * 3]
+            for i in range(0, len(line), 3):
+                yield line[i:i + 3]
+
+    def varies(self, x, y, w, h):
+        seen = set()
+        for p in self.pixels(x, y, w, h):
+            seen.add(p)
+            if len(seen) > 1:
+                return True
+        return False
+
+    def black_share(self, x, y, w, h):
+        total = black = 0
+        for p in self.pixels(x, y, w, h):
+            total += 1
+            black += p == b"\0\0\0"
+        return black / total if total else 0.0
+
+    def background(self, x, y, w, h):
+        """The box's most common colour and the share of the box it
+        covers."""
+        counts = collections.Counter(self.pixels(x, y, w, h))
+        if not counts:
+            return None, 0.0
+        colour, n = counts.most_common(1)[0]
+        return colour, n / sum(counts.values())
+
+    def text_contrast(self, x, y, w, h):
+        """(contrast, ink height) of what is drawn in the box against its
+        background: the contrast that at least four of its pixels reach
+        (a stroke, not a stray pixel), and the rows the ink spans. None
+        when the box holds no ink or no plain background (a picture)."""
+        bg, share = self.background(x, y, w, h)
+        if bg is None or share < 0.4:
+            return None
+        best = []
+        inked = []
+        for row in range(max(0, y), min(self.height, y + h)):
+            line = [p for p in self.pixels(x, row, w, 1)
+                    if distance(p, bg) > INK]
+            # A row inked nearly all across is a border or a rule, no text.
+            if line and len(line) < 0.7 * w:
+                inked.append(row)
+                best.extend(contrast(p, bg) for p in line)
+        if len(best) < 4:
+            return None
+        best.sort(reverse=True)
+        return best[3], longest_run(inked)
+
+    def reaches_right(self, x, y, w, h, within=3):
+        """Whether the ink of the box's text comes within |within| columns
+        of its right edge (rows inked nearly all across left out): where a
+        text that does not fit is cut."""
+        bg, share = self.background(x, y, w, h)
+        if bg is None or share < 0.4:
+            return False
+        for row in range(max(0, y), min(self.height, y + h)):
+            line = list(self.pixels(x, row, w, 1))
+            inked = [i for i, p in enumerate(line) if distance(p, bg) > INK]
+            if inked and len(inked) < 0.7 * w and inked[-1] >= w - within:
+                return True
+        return False
+
+    def has_indicator(self, x, y, w, h):
+        """Whether a check box's square or a radio button's circle is drawn
+        at the left of the box: an outline of 10 to 20 pixels, the ink all
+        round it, within the box's first 30 columns."""
+        bg, _ = self.background(x, y, w, h)
+        if bg is None:
+            return False
+
+        def ink(px, py):
+            p = self.at(px, py)
+            return p is not None and distance(p, bg) > RIM_INK
+
+        for size in range(10, 21):
+            for top in range(y, y + max(1, h - size + 1)):
+                for left in range(x, x + max(1, min(30, w) - size + 1)):
+                    if square(ink, left, top, size) or \
+                            circle(ink, left, top, size):
+                        return True
+        return False
+
+
+def longest_run(rows, gap=1):
+    """The height of the tallest band of |rows| (sorted), gaps of |gap|
+    rows within a band allowed."""
+    best = run = 0
+    last = None
+    for r in rows:
+        run = run + (r - last) if last is not None and r - last <= gap + 1 \
+            else 1
+        best = max(best, run)
+        last = r
+    return best
+
+
+def square(ink, left, top, size):
+    edge = [(left + i, top) for i in range(size)] + \
+        [(left + i, top + size - 1) for i in range(size)] + \
+        [(left, top + i) for i in range(size)] + \
+        [(left + size - 1, top + i) for i in range(size)]
+    return sum(ink(px, py) for px, py in edge) >= 0.9 * len(edge)
+
+
+def circle(ink, left, top, size):
+    import math
+    r = (size - 1) / 2.0
+    cx, cy = left + r, top + r
+    points = [(int(round(cx + r * math.cos(a * math.pi / 16))),
+               int(round(cy + r * math.sin(a * math.pi / 16))))
+              for a in range(32)]
+    # Inside the rim a circle is open: its middle is not ink all over.
+    return sum(ink(px, py) for px, py in points) >= 29 and \
+        not all(ink(int(cx) + d, int(cy)) for d in (-2, 0, 2))
