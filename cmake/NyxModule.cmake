@@ -471,6 +471,15 @@ function(nyx_label_needs labels)
   endforeach()
 endfunction()
 
+# Stops the configure when <exe> is no program of nyx_test_program: <what>
+# names it so.
+function(_nyx_require_program exe what)
+  get_property(known GLOBAL PROPERTY NYX_PROGRAM_NEEDS_${exe} SET)
+  if(NOT known)
+    message(FATAL_ERROR "${what}, but ${exe} is no program of nyx_test_program")
+  endif()
+endfunction()
+
 #   nyx_label_targets()
 # Called once, after every folder: makes the targets tests_unit and
 # tests_threads, which build what the tests of that label need and nothing
@@ -507,11 +516,7 @@ function(nyx_label_targets)
   get_property(timing GLOBAL PROPERTY NYX_TIMING_PROGRAMS)
   list(REMOVE_DUPLICATES timing)
   foreach(exe IN LISTS timing)
-    get_property(known GLOBAL PROPERTY NYX_PROGRAM_NEEDS_${exe} SET)
-    if(NOT known)
-      message(FATAL_ERROR "nyx_timing_tests names tests of ${exe}, which is no "
-        "program of nyx_test_program")
-    endif()
+    _nyx_require_program(${exe} "nyx_timing_tests names tests of ${exe}")
     get_property(names GLOBAL PROPERTY NYX_TIMING_${exe})
     list(REMOVE_DUPLICATES names)
     string(APPEND text "set(nyx_timing_${exe} \"${names}\")\n")
@@ -521,11 +526,7 @@ function(nyx_label_targets)
     get_property(programs GLOBAL PROPERTY NYX_LABELLED_PROGRAMS_${l})
     list(REMOVE_DUPLICATES programs)
     foreach(exe IN LISTS programs)
-      get_property(known GLOBAL PROPERTY NYX_PROGRAM_NEEDS_${exe} SET)
-      if(NOT known)
-        message(FATAL_ERROR "tests of ${exe} are labelled ${l}, but ${exe} is "
-          "no program of nyx_test_program")
-      endif()
+      _nyx_require_program(${exe} "tests of ${exe} are labelled ${l}")
       get_property(needs GLOBAL PROPERTY NYX_PROGRAM_NEEDS_${exe})
       nyx_label_needs(${l} ${needs})
     endforeach()
