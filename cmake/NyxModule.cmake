@@ -131,6 +131,29 @@ function(nyx_test_labels exe label)
   set_property(GLOBAL APPEND PROPERTY NYX_EXTRA_LABELS ${label})
 endfunction()
 
+#   nyx_timing_tests(<exe> <test>...)
+#   nyx_timing_tests(TESTS <test>...)
+# Gives tests whose bound is a wall-clock rate or gap (frames a second, a
+# tone within so long, a meeting's pace) the label "timing" beside their
+# own. scripts/test runs them after every other test of its selection, and
+# CI with the next stage's build stopped meanwhile, so that the bound
+# measures the product, not the build beside it. The first form names
+# tests of the GoogleTest program <exe> (declared with nyx_test_program, in
+# any folder, before or after this call), each "Suite.Name" or "Suite.*"
+# for a whole suite; one the program does not have is a failing test
+# "<exe>.missing.<test>" of the label. The second names tests of add_test
+# in the current folder, declared before this call.
+function(nyx_timing_tests first)
+  if(first STREQUAL "TESTS")
+    foreach(t IN LISTS ARGN)
+      set_property(TEST ${t} APPEND PROPERTY LABELS timing)
+    endforeach()
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY NYX_TIMING_${first} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY NYX_TIMING_PROGRAMS ${first})
+endfunction()
+
 #   nyx_long_test(<exe> <name> FILTER <gtest filter> [ENV VAR=value...]
 #                 [TIMEOUT seconds])
 # A long form of tests of the GoogleTest program <exe> (declared with
@@ -383,6 +406,41 @@ function(nyx_test_program exe label)
     "        \"\${nyx_more_${exe}_\${t}}\")\n"
     "    endif()\n"
     "  endforeach()\n")
+  # The timing tests of nyx_timing_tests, from the same file: their labels
+  # are the ones given above and "timing".
+  string(APPEND text
+    "  foreach(t IN LISTS nyx_timing_${exe})\n"
+    "    set(nyx_matched)\n"
+    "    if(t MATCHES \"\\\\.\\\\*$\")\n"
+    "      string(REGEX REPLACE \"\\\\*$\" \"\" nyx_suite \"\${t}\")\n"
+    "      foreach(u IN LISTS ${exe}_TESTS)\n"
+    "        string(FIND \"\${u}\" \"\${nyx_suite}\" nyx_at)\n"
+    "        if(nyx_at EQUAL 0)\n"
+    "          list(APPEND nyx_matched \"\${u}\")\n"
+    "        endif()\n"
+    "      endforeach()\n"
+    "    else()\n"
+    "      list(FIND ${exe}_TESTS \"\${t}\" nyx_found)\n"
+    "      if(nyx_found GREATER -1)\n"
+    "        set(nyx_matched \"\${t}\")\n"
+    "      endif()\n"
+    "    endif()\n"
+    "    if(NOT nyx_matched)\n"
+    "      string(REPLACE \"*\" \"all\" nyx_missing \"\${t}\")\n"
+    "      add_test(\"${exe}.missing.\${nyx_missing}\" \"${CMAKE_COMMAND}\" -E false)\n"
+    "      set_tests_properties(\"${exe}.missing.\${nyx_missing}\" PROPERTIES LABELS\n"
+    "        \"${label};timing\")\n"
+    "    endif()\n"
+    "    foreach(u IN LISTS nyx_matched)\n"
+    "      set(nyx_labels ${label})\n"
+    "      list(FIND nyx_threaded \"\${u}\" nyx_in_threads)\n"
+    "      if(nyx_in_threads GREATER -1)\n"
+    "        list(APPEND nyx_labels threads)\n"
+    "      endif()\n"
+    "      list(APPEND nyx_labels \${nyx_more_${exe}_\${u}} timing)\n"
+    "      set_tests_properties(\"\${u}\" PROPERTIES LABELS \"\${nyx_labels}\")\n"
+    "    endforeach()\n"
+    "  endforeach()\n")
   string(APPEND text
     "  nyx_weigh_tests(\"${PROJECT_SOURCE_DIR}/tests/weights.txt\" \${${exe}_TESTS})\n")
   string(APPEND text "endif()\n")
@@ -411,6 +469,15 @@ function(nyx_label_needs labels)
   foreach(l IN LISTS labels)
     set_property(GLOBAL APPEND PROPERTY NYX_LABEL_NEEDS_${l} ${targets})
   endforeach()
+endfunction()
+
+# Stops the configure when <exe> is no program of nyx_test_program: <what>
+# names it so.
+function(_nyx_require_program exe what)
+  get_property(known GLOBAL PROPERTY NYX_PROGRAM_NEEDS_${exe} SET)
+  if(NOT known)
+    message(FATAL_ERROR "${what}, but ${exe} is no program of nyx_test_program")
+  endif()
 endfunction()
 
 #   nyx_label_targets()
@@ -446,16 +513,20 @@ function(nyx_label_targets)
         "set(\"nyx_more_${exe}_${t}\" \"${labels_of_${exe}_${t}}\")\n")
     endforeach()
   endforeach()
+  get_property(timing GLOBAL PROPERTY NYX_TIMING_PROGRAMS)
+  list(REMOVE_DUPLICATES timing)
+  foreach(exe IN LISTS timing)
+    _nyx_require_program(${exe} "nyx_timing_tests names tests of ${exe}")
+    get_property(names GLOBAL PROPERTY NYX_TIMING_${exe})
+    list(REMOVE_DUPLICATES names)
+    string(APPEND text "set(nyx_timing_${exe} \"${names}\")\n")
+  endforeach()
   file(WRITE ${NYX_TEST_LABELS_FILE} "${text}")
   foreach(l IN LISTS extra)
     get_property(programs GLOBAL PROPERTY NYX_LABELLED_PROGRAMS_${l})
     list(REMOVE_DUPLICATES programs)
     foreach(exe IN LISTS programs)
-      get_property(known GLOBAL PROPERTY NYX_PROGRAM_NEEDS_${exe} SET)
-      if(NOT known)
-        message(FATAL_ERROR "tests of ${exe} are labelled ${l}, but ${exe} is "
-          "no program of nyx_test_program")
-      endif()
+      _nyx_require_program(${exe} "tests of ${exe} are labelled ${l}")
       get_property(needs GLOBAL PROPERTY NYX_PROGRAM_NEEDS_${exe})
       nyx_label_needs(${l} ${needs})
     endforeach()

@@ -135,16 +135,31 @@ TEST_F(LoginFrameTest, TheFormsFieldsAndButtons) {
 
 TEST_F(LoginFrameTest, TheSixthPasswordCharacterEnablesSignIn) {
   QLineEdit* pwd = ui()->lineEdit_pwd;
-  QtLogCapture log;
-  for (const char* text : {"12345", "123456", "12345", "", "1234567890123456"}) {
-    SCOPED_TRACE(text);
-    pwd->setText(text);
-    EXPECT_EQ(strlen(text) >= 6, ui()->pushButton_login->isEnabled());
+  const char* const typed[] = {"12345", "123456", "12345", "",
+                               "1234567890123456", "s3cr3t-Pa55"};
+  {
+    // Typing logs nothing: no line at all while the field changes (no
+    // event is handled meanwhile, so no timer of the window's logs either),
+    // and so neither what was typed nor its length.
+    QtLogCapture log;
+    for (const char* text : typed) {
+      SCOPED_TRACE(text);
+      pwd->setText(text);
+      EXPECT_EQ(strlen(text) >= 6, ui()->pushButton_login->isEnabled());
+    }
+    EXPECT_TRUE(log.lines().isEmpty()) << log.all().toStdString();
   }
-  // Typing logs nothing of the field: not even the length of what was
-  // typed (the window's other lines, from its own timers, may come).
-  EXPECT_EQ(0, log.count("password")) << log.all().toStdString();
-  EXPECT_EQ(0, log.count("length")) << log.all().toStdString();
+  {
+    // Nor later, once the events the typing posted are handled: whatever
+    // the window logs then holds none of the typed texts.
+    QtLogCapture log;
+    QCoreApplication::processEvents();
+    for (const char* text : typed) {
+      if (*text) {
+        EXPECT_EQ(0, log.count(QString::fromUtf8(text))) << log.all().toStdString();
+      }
+    }
+  }
   // The eye button switches the echo.
   ui()->pushButton_echoMode->click();
   EXPECT_EQ(QLineEdit::Normal, pwd->echoMode());

@@ -7,8 +7,6 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -128,12 +126,11 @@ TEST(RecordManagerXTest, RecordsTheScreenAndTheSoundIntoTheDaysFolder) {
     const double seconds = duration(file);
     ASSERT_GT(seconds, 1.0);
     // Taken and encoded at 1280x720 in real time: a sanitizer's slowdown
-    // or a busy machine takes frames the capture could not keep pace with
-    // (12.9 a second seen beside a build), never adds any. A recorder that
-    // lost every other frame stays below the floor.
+    // takes frames the capture could not keep pace with, never adds any.
+    // The test runs with the timing tests, no build beside it.
     const double rate = f[5].toDouble() / seconds;
     EXPECT_LE(rate, 15.0 + 2.0) << video[0].toStdString();
-    EXPECT_GE(rate, std::min(10.0, 15.0 - 2.0 * rtc::testing::kSanitizerSlowdown))
+    EXPECT_GE(rate, 15.0 - 2.0 * rtc::testing::kSanitizerSlowdown)
         << video[0].toStdString();
     EXPECT_EQ(streams.filter("audio").size(), 1) << streams.join('\n').toStdString();
   }

@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +54,78 @@ size_t CountOf(const std::string& text, const std::string& needle) {
 std::unique_ptr<SDI> Parse(const std::string& type, const std::string& sdp) {
   return std::unique_ptr<SDI>(webrtc::CreateSessionDescription(type, sdp));
 }
+
+// The runtime clock as the test's fake clock gives it, counting each
+// thread's looks at a time at or past the one armed (the wrap counted). A
+// waiter that looks at the clock again after a look at some time went on
+// waiting at that time: so a thread's looks tell, without a sleep, that
+// its wait is not over yet.
+class LookCountingClock : public rtc::ClockInterface {
+ public:
+  uint32_t TickMs() const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const uint32_t now = under_->TickMs();
+    if (armed_ && static_cast<int32_t>(now - from_) >= 0) {
+      ++looks_[std::this_thread::get_id()];
+      looked_.notify_all();
+    }
+    return now;
+  }
+  // Reads |under| from now on, counting nothing until armed.
+  void Follow(rtc::ClockInterface* under) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    under_ = under;
+    armed_ = false;
+  }
+  // Counts from now on the looks at |from| or later.
+  void Arm(uint32_t from) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    armed_ = true;
+    from_ = from;
+    looks_.clear();
+  }
+  // Whether |thread| looked |n| times within 10 s of real time.
+  bool WaitForLooks(std::thread::id thread, int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return looked_.wait_for(lock, std::chrono::seconds(10),
+                            [&] { return looks_[thread] >= n; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable looked_;
+  mutable std::map<std::thread::id, int> looks_;
+  rtc::ClockInterface* under_ = nullptr;
+  bool armed_ = false;
+  uint32_t from_ = 0;
+};
+
+// The process's one LookCountingClock, in force over the clock in force
+// while this lives. It is never freed: the SDK's threads read the clock at
+// any moment, and one may have taken its pointer just before it is put
+// back (it then reads the test's clock through it, which outlives this).
+class ScopedLookCountingClock {
+ public:
+  ScopedLookCountingClock() : clock_(Instance()) {
+    clock_->Follow(rtc::GetClockForTesting());
+    previous_ = rtc::SetClockForTesting(clock_);
+  }
+  ~ScopedLookCountingClock() { rtc::SetClockForTesting(previous_); }
+  LookCountingClock* operator->() { return clock_; }
+
+ private:
+  static LookCountingClock* Instance() {
+    static LookCountingClock* clock = new LookCountingClock();
+    return clock;
+  }
+  LookCountingClock* const clock_;
+  rtc::ClockInterface* previous_ = nullptr;
+};
+
+// Three looks at a time: the waiter saw it, waited its slice and looked
+// again twice. A wait that ended at that time would have to look twice
+// more before giving its result to be missed.
+constexpr int kLooksOfAWaiter = 3;
 
 // --- Constraints -------------------------------------------------------------
 
@@ -363,18 +438,24 @@ TEST_F(NegotiationTest, SilentConnectionIsWaitedFor5000Ms) {
   SetServerParams(true);
   // With the failure logged, as in the field.
   rtc::LogCapture log(rtc::LS_ERROR);
+  ScopedLookCountingClock looks;
+  const std::thread::id worker =
+      OnSdk([] { return std::this_thread::get_id(); });
   for (FakePeerConnection::Step step :
        {FakePeerConnection::kCreateOffer, FakePeerConnection::kSetLocal}) {
     pc_->Script(step, StepOutcome::Silent());
     std::atomic<int> result{-1};
     rtc::AsyncInvoker invoker;
+    // The clock stands still until the step is asked: the request's time.
+    const uint32_t asked = clock_.TickMs();
     invoker.AsyncInvoke<void>(GetSdkThread(), [&] {
       result = session_->SetLocalSdp(SDI::kOffer, false);
     });
     while (pc_->silent(step) == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    looks->Arm(asked + 4999);
     clock_.AdvanceMs(4999);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(looks->WaitForLooks(worker, kLooksOfAWaiter)) << step;
     EXPECT_EQ(-1, result.load()) << step;
     clock_.AdvanceMs(1);
     for (int i = 0; i < 5000 && result.load() == -1; ++i)
@@ -390,12 +471,15 @@ TEST_F(NegotiationTest, SilentConnectionIsWaitedFor5000Ms) {
 // reader looked (a worker descheduled between the two) is part of it, so a
 // step asked 4000 ms ago gives up 1000 ms after its reader came.
 TEST_F(NegotiationTest, TheWaitCountsFromTheRequestNotTheFirstLook) {
+  ScopedLookCountingClock looks;
+  const uint32_t asked = clock_.TickMs();
   rtc::scoped_refptr<StreamOptSetSessionDescriptionObserver> observer(
       new rtc::RefCountedObject<StreamOptSetSessionDescriptionObserver>());
   clock_.AdvanceMs(4000);
+  looks->Arm(asked + 4000);
   std::atomic<int> result{-1};
   std::thread reader([&] { result = observer->succeeded() ? 1 : 0; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_TRUE(looks->WaitForLooks(reader.get_id(), kLooksOfAWaiter));
   EXPECT_EQ(-1, result.load());
   clock_.AdvanceMs(1000);
   for (int i = 0; i < 5000 && result.load() == -1; ++i)

@@ -3,8 +3,8 @@
 // test's own, captured by dumpcap. Each receive rate the collector gives the
 // remote video is the growth of its byte counter over the time between the
 // reports compared; that counter agrees with what tshark counts for the
-// video's SSRC over the span (the wire is only a bound where a socket or the
-// capture lost packets); and the records' counters never go back.
+// video's SSRC up to each answer (less what a socket dropped, plus what the
+// capture lost); and the records' counters never go back.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -415,13 +415,17 @@ TEST_F(StreamSessionStatsCallTest, VideoReceiveRateMatchesTheWire) {
         << "cycle " << i << " over " << seconds << " s";
   }
 
-  // The counter against the wire over the span measured, from the base
-  // |a| to the last answer |b|. The receiver counts a packet when it reads
-  // it, later than the wire shows it when its thread is held up, but within
-  // a cycle: held up for longer, its socket's buffer overflows. So all the
-  // wire carried up to the answer before the last is counted by the last,
-  // unless a socket dropped it; and what was counted from the answer after
-  // the base on was on the wire since the base, unless the capture lost it.
+  // The counter against the wire. The receiver counts a packet when it
+  // reads it, later than the wire shows it when its thread is held up: so
+  // what was counted from the answer after the base |a| up to each answer
+  // |i| was on the wire between the base and |i|, or lost by the capture.
+  // Over the whole span to the last answer |b|, a receiver held up for a
+  // moment has caught up: all the wire carried up to the answer before the
+  // last is counted by the last, less what a socket dropped (a receiver
+  // held up for longer overflows its socket's buffer, which the socket
+  // counts). A dropped or lost packet is at most the largest the
+  // wire shows (the audio's, the RTCP's and ICE's are smaller than the
+  // video's).
   const size_t a = measured.front() - 1, b = measured.back();
   auto counted = [&](size_t from, size_t to) {
     return (cycles[to].video.recvBytes - cycles[from].video.recvBytes) * 8.0;
@@ -448,12 +452,16 @@ TEST_F(StreamSessionStatsCallTest, VideoReceiveRateMatchesTheWire) {
       << "hardly any video on the wire";
   ASSERT_GE(dropped, 0) << "no reading of the socket drops around the span";
   ASSERT_GE(captureLost, 0) << "dumpcap gave no count of what it lost";
-  if (dropped == 0) {
-    EXPECT_GE(counted(a, b), carried(a, b - 1) * 0.95);
+  int64_t largest = 0;
+  for (const Packet& p : packets)
+    largest = std::max(largest, p.bytes);
+  const double lostBits = captureLost * largest * 8.0;
+  for (size_t i : measured) {
+    EXPECT_LE(counted(a + 1, i), carried(a, i) * 1.05 + lostBits)
+        << "answer " << i << ", " << captureLost << " packets lost by the capture";
   }
-  if (captureLost == 0) {
-    EXPECT_LE(counted(a + 1, b), carried(a, b) * 1.05);
-  }
+  EXPECT_GE(counted(a, b), (carried(a, b - 1) - dropped * largest * 8.0) * 0.95)
+      << dropped << " datagrams dropped at a socket";
   EXPECT_EQ("video", cycles.back().video.mediaType);
   EXPECT_EQ("audio", cycles.back().audio.mediaType);
   EXPECT_GT(cycles.back().audio.recvPackets, 0);

@@ -82,18 +82,45 @@ def pattern_in(window, display, path):
     return int(out[0][:2]) if out and out[0][:2].isdigit() else None
 
 
-def tone_power(wav, hz):
-    """The mean Goertzel power at |hz| of the first channel of |wav|, past
-    its first second."""
-    w = wave.open(wav)
-    rate, channels, n = w.getframerate(), w.getnchannels(), w.getnframes()
-    samples = struct.unpack("<%dh" % (n * channels),
-                            w.readframes(n))[::channels][rate:]
+def goertzel(samples, rate, hz):
+    """The mean Goertzel power at |hz| of |samples|."""
     k = 2 * math.cos(2 * math.pi * hz / rate)
     s1 = s2 = 0.0
     for x in samples:
         s1, s2 = x + k * s1 - s2, s1
     return (s1 * s1 + s2 * s2 - k * s1 * s2) / max(1, len(samples))
+
+
+def tone_power(wav, hz):
+    """The mean Goertzel power at |hz| of the first channel of |wav|, past
+    its first second. The speaker's file is read while it grows: its
+    header may count a block not yet all there."""
+    w = wave.open(wav)
+    rate, channels = w.getframerate(), w.getnchannels()
+    data = w.readframes(w.getnframes())
+    data = data[:len(data) // (2 * channels) * 2 * channels]
+    samples = struct.unpack("<%dh" % (len(data) // 2), data)[::channels]
+    return goertzel(samples[rate:], rate, hz)
+
+
+def pcm_tone_power(pcm, hz):
+    """tone_power of the recording's raw 16 kHz mono PCM as it grows."""
+    try:
+        data = open(pcm, "rb").read()
+    except OSError:
+        return 0
+    data = data[:len(data) // 2 * 2]
+    return goertzel(struct.unpack("<%dh" % (len(data) // 2), data)[16000:],
+                    16000, hz)
+
+
+def speaker_hears(wav, tone, own):
+    """Whether the speaker's file holds |tone| far above its |own|."""
+    try:
+        want, mine = tone_power(wav, tone), tone_power(wav, own)
+    except (OSError, EOFError, wave.Error, struct.error):
+        return False
+    return want > 1e6 and want > 100 * mine
 
 
 def recording_sound(prefix, tone):
@@ -185,9 +212,20 @@ def main():
             failed += seen != SIDES[other][0]
         # Sound for the speakers and the recording, whose first second is
         # left out: on a loaded machine the other's tone can come seconds
-        # after its picture (a run under CI's full load recorded 1.9 s of
-        # near silence after a wait of 2 s).
-        time.sleep(4)
+        # after its picture. Each file is read as it grows until it holds
+        # the far tone (at most 60 s).
+        def heard():
+            return all(speaker_hears(os.path.join(folder, side + ".wav"),
+                                     SIDES[other][1], SIDES[side][1])
+                       for side, other in (("c", "py"), ("py", "c"))) and (
+                os.path.exists(os.path.join(folder, "record.pcm")) and
+                os.path.getsize(os.path.join(folder, "record.pcm")) > 32000
+                and pcm_tone_power(os.path.join(folder, "record.pcm"),
+                                   SIDES["py"][1]) > 1e6)
+        waited = time.monotonic()
+        while not heard() and time.monotonic() - waited < 60:
+            time.sleep(0.25)
+        print("sound after %.1f s" % (time.monotonic() - waited), flush=True)
         for side, host in hosts.items():
             host.stdin.write("leave\n")
             host.stdin.flush()
