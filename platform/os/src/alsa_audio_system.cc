@@ -262,15 +262,44 @@ class AlsaAudioStream : public AudioStream {
   int64_t read_ = 0;
 };
 
-// A simple mixer element of the default card for an endpoint's direction.
+}  // namespace
+
+std::string AlsaMixerDevice(const std::string& pcm_id) {
+  // "CARD=<name or index>" names the card whatever the plugin.
+  const size_t card = pcm_id.find("CARD=");
+  if (card != std::string::npos) {
+    const size_t from = card + 5;
+    const std::string name = pcm_id.substr(from, pcm_id.find(',', from) - from);
+    if (!name.empty())
+      return "hw:" + name;
+  }
+  // "hw:<card>[,<device>]" and "plughw:<card>[,<device>]".
+  for (const char* prefix : {"hw:", "plughw:"}) {
+    const std::string head(prefix);
+    if (pcm_id.compare(0, head.size(), head) != 0)
+      continue;
+    const std::string name =
+        pcm_id.substr(head.size(), pcm_id.find(',') - head.size());
+    if (!name.empty() && name.find_first_of(":=") == std::string::npos)
+      return "hw:" + name;
+  }
+  return "default";
+}
+
+namespace {
+
+// A simple mixer element of the card that plays or records an endpoint,
+// for the endpoint's direction: the card's own volume and switch, which
+// scale what the card plays or captures.
 class AlsaMixer {
  public:
-  explicit AlsaMixer(AudioDirection direction) : direction_(direction) {
+  AlsaMixer(const std::string& pcm_id, AudioDirection direction)
+      : direction_(direction) {
     if (snd_mixer_open(&mixer_, 0) < 0) {
       mixer_ = nullptr;
       return;
     }
-    if (snd_mixer_attach(mixer_, "default") < 0 ||
+    if (snd_mixer_attach(mixer_, AlsaMixerDevice(pcm_id).c_str()) < 0 ||
         snd_mixer_selem_register(mixer_, nullptr, nullptr) < 0 ||
         snd_mixer_load(mixer_) < 0) {
       snd_mixer_close(mixer_);
@@ -570,29 +599,29 @@ class AlsaAudioSystem : public AudioSystem {
     return nullptr;
   }
 
-  bool GetVolume(const std::string&,
+  bool GetVolume(const std::string& id,
                  AudioDirection direction,
                  float* scalar) override {
     std::lock_guard<std::mutex> lock(mixer_mutex_);
-    return AlsaMixer(direction).GetVolume(scalar);
+    return AlsaMixer(id, direction).GetVolume(scalar);
   }
-  bool SetVolume(const std::string&,
+  bool SetVolume(const std::string& id,
                  AudioDirection direction,
                  float scalar) override {
     std::lock_guard<std::mutex> lock(mixer_mutex_);
-    return AlsaMixer(direction).SetVolume(scalar);
+    return AlsaMixer(id, direction).SetVolume(scalar);
   }
-  bool GetMute(const std::string&,
+  bool GetMute(const std::string& id,
                AudioDirection direction,
                bool* mute) override {
     std::lock_guard<std::mutex> lock(mixer_mutex_);
-    return AlsaMixer(direction).GetMute(mute);
+    return AlsaMixer(id, direction).GetMute(mute);
   }
-  bool SetMute(const std::string&,
+  bool SetMute(const std::string& id,
                AudioDirection direction,
                bool mute) override {
     std::lock_guard<std::mutex> lock(mixer_mutex_);
-    return AlsaMixer(direction).SetMute(mute);
+    return AlsaMixer(id, direction).SetMute(mute);
   }
 
   // Endpoints are listed again when the device nodes or ALSA's

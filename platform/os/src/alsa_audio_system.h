@@ -14,4 +14,9 @@ AudioSystem* CreateAlsaAudioSystem();
 std::unique_ptr<AudioSystem> CreateAlsaAudioSystemWatching(
     const std::string& device_directory);
 
+// The control device whose mixer holds the volume and switch of PCM
+// |pcm_id|: "hw:<card>" of the card the id names ("CARD=<card>", or
+// "hw:"/"plughw:" followed by the card), else "default".
+std::string AlsaMixerDevice(const std::string& pcm_id);
+
 }  // namespace nyx_os

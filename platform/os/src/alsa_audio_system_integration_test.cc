@@ -188,5 +188,43 @@ TEST(AlsaAudioSystemTest, DeviceNodesComingAndGoingReportEndpoints) {
   system(("rm -rf " + home).c_str());
 }
 
+// Volume and mute go to the mixer of the card that plays or records the
+// endpoint, not to whichever card is the default.
+TEST(AlsaAudioSystemTest, VolumeGoesToTheMixerOfTheEndpointsCard) {
+  const struct {
+    const char* id;
+    const char* mixer;
+  } cases[] = {
+      {"hw:1,0", "hw:1"},
+      {"hw:2", "hw:2"},
+      {"plughw:0,3", "hw:0"},
+      {"hw:CARD=USB,DEV=0", "hw:USB"},
+      {"plughw:CARD=PCH,DEV=1", "hw:PCH"},
+      {"sysdefault:CARD=Headset", "hw:Headset"},
+      {"front:CARD=1,DEV=0", "hw:1"},
+      {"default", "default"},
+      {"nyxlist", "default"},
+      {"hw:", "default"},
+      {"CARD=", "default"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.mixer, AlsaMixerDevice(c.id)) << c.id;
+
+  // A card that is not there has no mixer: every volume call says it
+  // failed, so that nobody is told a volume changed that did not.
+  AudioSystem* alsa = CurrentAudioSystem();
+  const std::string missing = "hw:CARD=nyx_no_such_card,DEV=0";
+  for (AudioDirection direction :
+       {AudioDirection::kRender, AudioDirection::kCapture}) {
+    float scalar = -1.0f;
+    bool mute = false;
+    EXPECT_FALSE(alsa->SetVolume(missing, direction, 0.0f));
+    EXPECT_FALSE(alsa->GetVolume(missing, direction, &scalar));
+    EXPECT_EQ(-1.0f, scalar);
+    EXPECT_FALSE(alsa->SetMute(missing, direction, true));
+    EXPECT_FALSE(alsa->GetMute(missing, direction, &mute));
+  }
+}
+
 }  // namespace
 }  // namespace nyx_os

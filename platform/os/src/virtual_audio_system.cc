@@ -7,6 +7,20 @@
 
 namespace nyx_os {
 
+namespace {
+
+// A sample as the endpoint's mixer passes it: silent while muted, else
+// scaled by the endpoint's volume (a linear amplitude factor, 0 to 1).
+int16_t Mixed(const VirtualAudioSystem::Endpoint& e, int16_t sample) {
+  if (!e.has_volume)
+    return sample;
+  if (e.mute)
+    return 0;
+  return static_cast<int16_t>(lrintf(sample * e.volume));
+}
+
+}  // namespace
+
 // A stream of the virtual system. Its queue holds frames to play (render)
 // or frames captured and not yet read (capture); the system's lock guards
 // it.
@@ -100,8 +114,9 @@ class VirtualAudioStream : public AudioStream {
       return -1;
     VirtualAudioSystem::Endpoint* e = system_->Find(id_, EndpointDirection());
     if (e->unpaced) {
-      e->rendered.insert(e->rendered.end(), data,
-                         data + static_cast<size_t>(frames) * format_.channels);
+      const size_t values = static_cast<size_t>(frames) * format_.channels;
+      for (size_t i = 0; i < values; ++i)
+        e->rendered.push_back(Mixed(*e, data[i]));
       position_ += frames;
       return frames;
     }
@@ -121,7 +136,7 @@ class VirtualAudioStream : public AudioStream {
       for (int f = 0; f < frames; ++f) {
         for (int c = 0; c < format_.channels; ++c) {
           data[f * format_.channels + c] =
-              e->source ? e->source(position_ + f, c) : 0;
+              e->source ? Mixed(*e, e->source(position_ + f, c)) : 0;
         }
       }
       position_ += frames;
@@ -158,17 +173,22 @@ class VirtualAudioStream : public AudioStream {
     if (direction_ == AudioDirection::kRender) {
       const int64_t queued = static_cast<int64_t>(queue_.size() / channels);
       const int64_t played = std::min(frames, queued);
-      e->rendered.insert(e->rendered.end(), queue_.begin(),
-                         queue_.begin() + played * channels);
+      for (int64_t i = 0; i < played * channels; ++i)
+        e->rendered.push_back(Mixed(*e, queue_[i]));
       queue_.erase(queue_.begin(), queue_.begin() + played * channels);
       position_ += played;
       return;
     }
+    // A loopback hears the render endpoint's mix before its volume, as
+    // a monitor of the mix does; a capture endpoint's frames pass its own
+    // volume and mute.
     const VirtualAudioSystem::Source& source =
         loopback_ ? e->loopback_source : e->source;
     for (int64_t f = 0; f < frames; ++f) {
-      for (int c = 0; c < channels; ++c)
-        queue_.push_back(source ? source(position_ + f, c) : 0);
+      for (int c = 0; c < channels; ++c) {
+        const int16_t sample = source ? source(position_ + f, c) : 0;
+        queue_.push_back(loopback_ ? sample : Mixed(*e, sample));
+      }
     }
     position_ += frames;
     // A full device buffer loses its oldest frames.

@@ -118,5 +118,86 @@ TEST(VirtualAudioSystemTest, DriftAddsFramesAndEventsReportArrivalAndRemoval) {
   EXPECT_EQ(-1, stream->Padding());
 }
 
+// Volume and mute change what an endpoint plays and what it captures, on
+// clocked and unpaced endpoints alike, set through the AudioSystem calls
+// the device layer uses. The sample given is 1000 in every case.
+TEST(VirtualAudioSystemTest, VolumeAndMuteScaleWhatIsPlayedAndCaptured) {
+  struct Case {
+    AudioDirection direction;
+    bool unpaced;
+    float volume;
+    bool mute;
+    int16_t heard;
+  };
+  const AudioDirection kRender = AudioDirection::kRender;
+  const AudioDirection kCapture = AudioDirection::kCapture;
+  const Case cases[] = {
+      {kRender, false, 1.0f, false, 1000}, {kRender, false, 0.5f, false, 500},
+      {kRender, false, 0.0f, false, 0},    {kRender, false, 1.0f, true, 0},
+      {kRender, true, 0.25f, false, 250},  {kRender, true, 1.0f, true, 0},
+      {kCapture, false, 0.5f, false, 500}, {kCapture, false, 0.0f, false, 0},
+      {kCapture, false, 1.0f, true, 0},    {kCapture, true, 0.25f, false, 250},
+      {kCapture, true, 1.0f, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << (c.direction == kRender ? "render" : "capture")
+                 << (c.unpaced ? " unpaced" : " clocked") << " volume "
+                 << c.volume << (c.mute ? " muted" : ""));
+    VirtualAudioSystem system;
+    auto endpoint = MakeEndpoint(c.direction, "dev");
+    endpoint.unpaced = c.unpaced;
+    endpoint.source = VirtualAudioSystem::Constant(1000);
+    system.AddEndpoint(endpoint);
+    ASSERT_TRUE(system.SetVolume("dev", c.direction, c.volume));
+    ASSERT_TRUE(system.SetMute("dev", c.direction, c.mute));
+    auto stream = system.OpenStream("dev", c.direction, {16000, 1}, 20);
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(stream->Start());
+    std::vector<int16_t> block(160, 1000);
+    if (c.direction == kRender)
+      ASSERT_EQ(160, stream->Write(block.data(), 160));
+    system.Advance(10);
+    std::vector<int16_t> heard;
+    if (c.direction == kRender) {
+      heard = system.Rendered("dev");
+    } else {
+      ASSERT_EQ(160, stream->Read(block.data(), 160));
+      heard = block;
+    }
+    ASSERT_EQ(160u, heard.size());
+    EXPECT_EQ(c.heard, heard.front());
+    EXPECT_EQ(c.heard, heard.back());
+  }
+}
+
+// A change of volume reaches frames already queued to play but not yet
+// played, as a mixer applies it when it mixes; a loopback hears the mix
+// before the render endpoint's volume.
+TEST(VirtualAudioSystemTest, VolumeAppliesWhenPlayedAndNotToTheLoopback) {
+  VirtualAudioSystem system;
+  auto spk = MakeEndpoint(AudioDirection::kRender, "spk");
+  spk.loopback_format = {16000, 1};
+  spk.loopback_source = VirtualAudioSystem::Constant(1000);
+  system.AddEndpoint(spk);
+  auto stream =
+      system.OpenStream("spk", AudioDirection::kRender, {16000, 1}, 20);
+  auto loopback = system.OpenLoopback("spk");
+  ASSERT_TRUE(stream && loopback);
+  ASSERT_TRUE(stream->Start());
+  ASSERT_TRUE(loopback->Start());
+  std::vector<int16_t> block(320, 1000);
+  ASSERT_EQ(320, stream->Write(block.data(), 320));
+  system.Advance(10);
+  ASSERT_TRUE(system.SetVolume("spk", AudioDirection::kRender, 0.0f));
+  system.Advance(10);
+  const std::vector<int16_t> played = system.Rendered("spk");
+  ASSERT_EQ(320u, played.size());
+  EXPECT_EQ(1000, played[159]);
+  EXPECT_EQ(0, played[160]);
+  EXPECT_EQ(320, loopback->Read(block.data(), 320));
+  EXPECT_EQ(1000, block[319]);
+}
+
 }  // namespace
 }  // namespace nyx_os

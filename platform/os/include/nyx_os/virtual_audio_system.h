@@ -50,6 +50,10 @@ class NYX_OS_API VirtualAudioSystem : public AudioSystem {
     bool failing = false;
     // Start() of its streams blocks while set (a driver that hangs).
     bool start_held = false;
+    // The endpoint's mixer control: with it, what the endpoint plays and
+    // what it captures is scaled by |volume| (a linear amplitude factor)
+    // and silent while |mute|, as it is played or captured; a loopback
+    // hears the mix before the volume.
     bool has_volume = true;
     float volume = 1.0f;
     bool mute = false;

@@ -1097,6 +1097,58 @@ TEST(ChannelErrorCodes, SrtpErrorMaps) {
 }
 
 // One flipped byte on the wire: exactly one error per silent period.
+// Under keys, no bad datagram reaches the media channel, whatever its
+// header claims, and none of them disturbs the authentic stream: packets
+// with the stream's own SSRC and sequence numbers far ahead leave its
+// replay window where it was.
+TEST_F(VoiceChannelTest, BadDatagramsUnderKeysNeverReachTheMediaChannel) {
+  CreateChannels(false, false);
+  SetWritable();
+  ASSERT_TRUE(NegotiateSdes(true));  // RTCP on the RTP transport
+  auto rtp = [](uint8_t first, uint16_t seq, uint32_t ssrc, std::string tail) {
+    std::string p = RtpPacket(111, seq, ssrc, 12);
+    p[0] = static_cast<char>(first);
+    return p + tail;
+  };
+  auto rtcp = [](uint8_t first, uint8_t type, uint16_t words, size_t size) {
+    std::string p = RtcpPacket(kSsrc1, size);
+    p[0] = static_cast<char>(first);
+    p[1] = static_cast<char>(type);
+    p[2] = static_cast<char>(words >> 8);
+    p[3] = static_cast<char>(words);
+    return p;
+  };
+  const std::string bad[] = {
+      rtp(0x8F, 40000, kSsrc1, std::string(8, 'c')),       // 15 CSRCs, 2 there
+      rtp(0x90, 40001, kSsrc1, "\xbe\xde\xff\xff" + std::string(16, 'x')),
+      rtp(0xA0, 40002, kSsrc1, std::string(20, 'p') + "\xff"),  // padding
+      rtp(0x80, 40003, kSsrc1, std::string(600, 'r')),  // no valid tag
+      rtp(0x80, 2, kSsrc1, std::string(100, 'n')),      // the next number
+      rtp(0x80, 40004, kSsrc2, std::string(100, 's')),
+      rtp(0x80, 9, kSsrc1, "").substr(0, 7),            // cut header
+      rtcp(0x81, 200, 0xFFFF, 28),                      // length past the end
+      rtcp(0x80, 201, 0, 24),                           // length zero
+      rtcp(0x80, 201, 1, 12) + rtcp(0x81, 202, 40, 12),  // cut compound
+      rtcp(0x81, 201, 7, 3),
+      std::string(1, '\x80'),
+  };
+  ASSERT_TRUE(SendRtp1(RtpPacket(111, 1, kSsrc1)));
+  Pump();
+  ASSERT_EQ(1u, media2_->rtp_packets().size());
+  for (const std::string& packet : bad)
+    rtp2()->Deliver(packet);
+  Pump();
+  EXPECT_EQ(1u, media2_->rtp_packets().size());
+  EXPECT_TRUE(media2_->rtcp_packets().empty());
+  ASSERT_TRUE(SendRtp1(RtpPacket(111, 2, kSsrc1)));
+  ASSERT_TRUE(SendRtp1(RtpPacket(111, 3, kSsrc1)));
+  ASSERT_TRUE(SendRtcp1(RtcpPacket()));
+  Pump();
+  ASSERT_EQ(3u, media2_->rtp_packets().size());
+  EXPECT_EQ(RtpPacket(111, 3, kSsrc1), media2_->rtp_packets()[2]);
+  EXPECT_EQ(1u, media2_->rtcp_packets().size());
+}
+
 TEST_F(VoiceChannelTest, FlippedByteGivesOneErrorPerSilentPeriod) {
   rtc::ScopedFakeClock clock;
   CreateChannels(false, false);

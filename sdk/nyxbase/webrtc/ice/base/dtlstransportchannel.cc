@@ -324,6 +324,42 @@ bool DtlsTransportChannelWrapper::IsValidDtlsRecords(const char* data,
   return len > 0;
 }
 
+size_t DtlsTransportChannelWrapper::MinProtectedRecordLen(
+    const std::string& cipher) {
+  const auto has = [&](const char* part) {
+    return cipher.find(part) != std::string::npos;
+  };
+  if (has("CHACHA20_POLY1305"))
+    return 16;  // tag
+  if (has("_CCM_8"))
+    return 8 + 8;  // explicit nonce, short tag
+  if (has("_GCM_") || has("_CCM"))
+    return 8 + 16;  // explicit nonce, tag
+  if (has("_CBC_")) {
+    // IV, then the MAC and at least one byte of padding in whole blocks.
+    const size_t mac = has("SHA384") ? 48 : has("SHA256") ? 32 : 20;
+    return 16 + (mac + 1 + 15) / 16 * 16;
+  }
+  return 16;
+}
+
+bool DtlsTransportChannelWrapper::HasShortProtectedRecord(
+    const char* data,
+    size_t len,
+    size_t min_protected) {
+  const uint8_t* u = reinterpret_cast<const uint8_t*>(data);
+  for (size_t offset = 0; offset + kDtlsRecordHeaderLen <= len;) {
+    const unsigned epoch = (static_cast<unsigned>(u[offset + 3]) << 8) |
+                           u[offset + 4];
+    const size_t record_len = (static_cast<size_t>(u[offset + 11]) << 8) |
+                              u[offset + 12];
+    if (epoch != 0 && record_len < min_protected)
+      return true;
+    offset += kDtlsRecordHeaderLen + record_len;
+  }
+  return false;
+}
+
 bool DtlsTransportChannelWrapper::IsRtpPacket(const char* data, size_t len) {
   return len >= kMinRtpPacketLen &&
          (static_cast<uint8_t>(data[0]) & 0xC0) == 0x80;
@@ -375,6 +411,8 @@ void DtlsTransportChannelWrapper::OnReadPacket(
     case DTLS_OPEN:
       if (IsDtlsPacket(data, size)) {
         if (!IsValidDtlsRecords(data, size) ||
+            (dtls_state_ == DTLS_OPEN &&
+             HasShortProtectedRecord(data, size, min_protected_record_)) ||
             !downward_->OnPacketReceived(data, size)) {
           LOG_CH(LS_ERROR) << "Failed to handle DTLS packet.";
         }
@@ -402,6 +440,10 @@ void DtlsTransportChannelWrapper::OnDtlsEvent(rtc::StreamInterface*,
     LOG_CH(LS_INFO) << "DTLS handshake complete.";
     if (dtls_->GetState() == rtc::SS_OPEN) {
       dtls_state_ = DTLS_OPEN;
+      std::string cipher;
+      min_protected_record_ = dtls_->GetSslCipher(&cipher)
+                                  ? MinProtectedRecordLen(cipher)
+                                  : MinProtectedRecordLen("");
       set_readable(true);
       set_writable(true);
     }

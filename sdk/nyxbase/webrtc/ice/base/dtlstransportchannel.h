@@ -153,6 +153,17 @@ class DtlsTransportChannelWrapper : public TransportChannelImpl {
   static bool IsDtlsPacket(const char* data, size_t len);
   static bool IsValidDtlsRecords(const char* data, size_t len);
   static bool IsRtpPacket(const char* data, size_t len);
+  // The shortest record body that cipher suite |cipher| (its standard
+  // name) protects: an AEAD's explicit nonce and tag, a CBC suite's IV and
+  // one block; 16 (the shortest of any suite) for a name not known.
+  static size_t MinProtectedRecordLen(const std::string& cipher);
+  // Whether a packet that IsValidDtlsRecords holds a record of a
+  // protected epoch (1 or later) shorter than |min_protected|: nobody
+  // holding the session's keys sends one, and the TLS library answers it
+  // with a fatal alert that ends the session for both sides.
+  static bool HasShortProtectedRecord(const char* data,
+                                      size_t len,
+                                      size_t min_protected);
 
  private:
   struct EarlyPacket {
@@ -196,6 +207,8 @@ class DtlsTransportChannelWrapper : public TransportChannelImpl {
   std::string remote_fingerprint_algorithm_;
   std::deque<EarlyPacket> early_packets_;
   size_t dropped_early_packets_ = 0;
+  // MinProtectedRecordLen of the session's suite, once it is open.
+  size_t min_protected_record_ = 16;
 };
 
 }  // namespace cricket

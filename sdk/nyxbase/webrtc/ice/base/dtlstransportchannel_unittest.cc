@@ -242,6 +242,112 @@ TEST_F(DtlsTransportChannelTest, ConfigurationOutOfOrderIsRefused) {
   EXPECT_FALSE(a_.dtls->SetSslMaxProtocolVersion(rtc::SSL_PROTOCOL_TLS_12));
 }
 
+// Records that are not of the session (bad lengths, a ClientHello whose
+// fragment offsets do not add up, application data and alerts under no
+// key of the session, cut headers), as a stranger on the path sends
+// them, reach either side of an open session: nothing of them goes out
+// to the far end, the session stays open, and SRTP still passes.
+TEST_F(DtlsTransportChannelTest, StrangersRecordsLeaveAnOpenSessionAlone) {
+  Negotiate();
+  a_.ice->SetWritable(true);
+  b_.ice->SetWritable(true);
+  Run(2000);
+  ASSERT_EQ(DtlsTransportChannelWrapper::DTLS_OPEN, a_.dtls->dtls_state());
+  ASSERT_EQ(DtlsTransportChannelWrapper::DTLS_OPEN, b_.dtls->dtls_state());
+  auto record = [](uint8_t type, uint16_t epoch, const std::string& body,
+                   int length) {
+    // Type, version 1.2, epoch, sequence number, length, body.
+    std::string r(13, '\0');
+    r[0] = static_cast<char>(type);
+    r[1] = '\xfe';
+    r[2] = '\xfd';
+    r[3] = static_cast<char>(epoch >> 8);
+    r[4] = static_cast<char>(epoch & 0xFF);
+    r[10] = '\x07';
+    const int len = length < 0 ? static_cast<int>(body.size()) : length;
+    r[11] = static_cast<char>(len >> 8);
+    r[12] = static_cast<char>(len & 0xFF);
+    return r + body;
+  };
+  // ClientHello, message length 60000, sequence 0, fragment offset 59000,
+  // fragment length 5000, 40 bytes of it.
+  const std::string hello_fragment =
+      std::string("\x01\x00\xea\x60\x00\x00\x00\xe6\x78\x00\x13\x88", 12) +
+      std::string(40, '\x5a');
+  const struct {
+    const char* kind;
+    std::string bytes;
+  } cases[] = {
+      {"length past the datagram", record(22, 0, std::string(30, 'q'), 16000)},
+      {"hello fragment", record(22, 0, hello_fragment, -1)},
+      {"application data", record(23, 1, std::string(300, '\x33'), -1)},
+      {"alert, epoch 0", record(21, 0, "\x02\x28", -1)},
+      {"cut header", record(22, 0, std::string(20, 'r'), -1).substr(0, 9)},
+      // Records of the session's epoch shorter than its suite's tag: the
+      // TLS library ends the session on them, with an alert to the far end.
+      {"alert under the session's epoch", record(21, 1, "\x02\x28", -1)},
+      {"one byte of data", record(23, 1, "d", -1)},
+      {"a handshake shorter than a tag", record(22, 1, std::string(15, 'h'), -1)},
+      {"short record behind a long one",
+       record(23, 1, std::string(40, 'l'), -1) + record(23, 1, "ab", -1)},
+      // Just long enough to be tried, and refused for its tag.
+      {"data of a tag's length", record(23, 1, std::string(16, 't'), -1)},
+      {"data of a nonce and a tag", record(23, 1, std::string(24, 't'), -1)},
+      {"alert of a later epoch", record(21, 2, "\x02\x28", -1)},
+  };
+  for (Side* victim : {&a_, &b_}) {
+    Side* far = victim == &a_ ? &b_ : &a_;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(victim == &a_ ? "client " : "server ") + c.kind);
+      const size_t sent = victim->ice->sent().size();
+      const size_t received = victim->received.size();
+      for (int i = 0; i < 5; ++i)
+        victim->ice->Deliver(c.bytes, 0);
+      Run(3000);
+      EXPECT_EQ(sent, victim->ice->sent().size());
+      EXPECT_EQ(received, victim->received.size());
+      EXPECT_EQ(DtlsTransportChannelWrapper::DTLS_OPEN,
+                victim->dtls->dtls_state());
+      EXPECT_EQ(DtlsTransportChannelWrapper::DTLS_OPEN,
+                far->dtls->dtls_state());
+      EXPECT_TRUE(victim->dtls->writable());
+      // SRTP and data inside the session still pass both ways.
+      for (Side* from : {victim, far}) {
+        Side* to = from == victim ? far : victim;
+        const std::string rtp = Rtp(40);
+        const size_t before = to->received.size();
+        EXPECT_EQ(40, from->dtls->SendPacket(rtp.data(), rtp.size(),
+                                             rtc::PacketOptions(),
+                                             PF_SRTP_BYPASS));
+        EXPECT_EQ(5, from->dtls->SendPacket("hello", 5, rtc::PacketOptions(),
+                                            0));
+        Run(10);
+        ASSERT_EQ(before + 2, to->received.size());
+        EXPECT_EQ(rtp, to->received[before].first);
+        EXPECT_EQ("hello", to->received[before + 1].first);
+      }
+    }
+  }
+}
+
+TEST(DtlsPacketClassificationTest, ShortestProtectedRecordOfASuite) {
+  const struct {
+    const char* cipher;
+    size_t min;
+  } cases[] = {
+      {"TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256", 16},
+      {"TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256", 24},
+      {"TLS_ECDHE_ECDSA_WITH_AES_128_CCM_8", 16},
+      {"TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA", 48},
+      {"TLS_ECDHE_RSA_WITH_AES_256_CBC_SHA384", 80},
+      {"", 16},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.min, DtlsTransportChannelWrapper::MinProtectedRecordLen(c.cipher))
+        << c.cipher;
+  }
+}
+
 // The packet tests: DTLS records must tile the packet exactly.
 TEST(DtlsPacketClassificationTest, Table) {
   struct Case {
