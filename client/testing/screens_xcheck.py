@@ -255,6 +255,30 @@ def area(c):
     return c["x"], c["y"], c["w"], c["h"]
 
 
+# Where a check box's or radio button's text starts when no indicator is
+# found: its indicator's 14 pixels and the 6 of spacing the style gives.
+INDICATOR_ROOM = 20
+
+
+def text_box(shot, n):
+    """The part of |n|'s box its text takes: a label's whole box; a check
+    box's or radio button's right of its indicator (whose rows are no
+    text's ink), where Qt draws one."""
+    if n["role"] == "label":
+        return area(n)
+    found = shot.indicator(*area(n))
+    start = n["x"] + INDICATOR_ROOM
+    if found:
+        # The text starts with its first ink beyond the indicator (and
+        # the antialiased column of its rim).
+        after = found[0] + found[2] + 1
+        ink = shot.first_ink(after, n["y"], n["x"] + n["w"] - after,
+                             n["h"])
+        start = ink if ink is not None else after
+    start = min(start, n["x"] + n["w"] - 1)
+    return start, n["y"], n["x"] + n["w"] - start, n["h"]
+
+
 def label_text(n):
     """What a label reads: its text, else its name."""
     return (n.get("text") or n.get("name") or "").strip()
@@ -329,7 +353,8 @@ class Screens:
         self.indicators = indicator_names()
         self.known_seen = set()
         os.makedirs(shots, exist_ok=True)
-        for old in glob.glob(os.path.join(shots, "*.png")):
+        for old in glob.glob(os.path.join(shots, "*.png")) + \
+                glob.glob(os.path.join(shots, "*.json")):
             os.remove(old)
 
     def shot(self, screen):
@@ -358,6 +383,10 @@ class Screens:
         menu)."""
         found = nodes if nodes is not None else settled(self.client)
         shot = self.shot(screen)
+        # What the bus read beside the screenshot, to read the two together.
+        with open(os.path.join(self.shots, "%02d-%s.json" % (
+                self.count, screen)), "w", encoding="utf-8") as f:
+            json.dump(found, f, ensure_ascii=False, indent=0)
         controls = [c for c in found if c["role"] in CONTROLS +
                     ("menu item", "check menu item")]
         xs.check(bool(controls) or nodes is not None,
@@ -451,14 +480,19 @@ class Screens:
             lines = [l.strip() for l in text.split("\n") if l.strip()]
             if len(lines) != 1:
                 continue
-            reading = shot.text_contrast(*area(n))
+            box = text_box(shot, n)
+            reading = shot.text_contrast(*box)
             if reading is None:
                 continue
-            room = n["w"] - (20 if n["role"] != "label" else 0)
-            need = least_width(lines[0], reading[1] * INK_TO_EM)
+            room = box[2]
+            # Beside an indicator the text has the box to itself: all its
+            # rows count, those its strokes cross from side to side too.
+            ink = reading[1] if n["role"] == "label" else \
+                shot.ink_height(*box)
+            need = least_width(lines[0], ink * INK_TO_EM)
             # A text cut off reaches the box's edge; one that wraps or
             # fits does not.
-            if need > room + 2 and shot.reaches_right(*area(n)):
+            if need > room + 2 and shot.reaches_right(*box):
                 wide.append("%s (%d wide, its text %d at least)" % (
                     lines[0], room, need))
         self.finding(screen, "no text is wider than its box", wide)
