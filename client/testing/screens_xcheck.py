@@ -86,40 +86,10 @@ SETTLE = 20
 # Findings on screens whose look other files own, "screen: check: what"
 # (what: the control's text, before any measure in brackets): printed as
 # KNOWN while they show, as GONE when they no longer do.
-INDICATOR = "check boxes and radio buttons draw their indicator"
-OBJECT_WINDOW = "no window is named by its object name"
-INSIDE = "every control lies inside its window and its parent"
-ROOM_TOOLBAR = ("共享屏幕", "更多", "离开会议", "摄像头", "麦克风", "邀请",
-                "参会人", "聊天")
-KNOWN_FINDINGS = {
-    "%s: %s: %s" % (screen, check, what)
-    for screens, check, whats in [
-        # The sign-in page's check box draws no square.
-        (["login-page"], INDICATOR, ["记住密码"]),
-        # The feedback tab's radio buttons draw no circle; one is cut.
-        (["settings-feedback"], INDICATOR, ["我要提bug", "我想要新功能",
-                                            "体验问题", "其它"]),
-        (["settings-feedback"], "no text is wider than its box",
-         ["我想要新功能"]),
-        # The create and reserve pages' check boxes draw no square.
-        (["create", "reserve"], INDICATOR, ["其他人入会议时静音",
-                                           "其他人入会议时关闭视频"]),
-        # The main window is named "hubclient" on the bus.
-        (["main", "list-unstarted", "list-ended", "meeting-details",
-          "reserve", "create"], OBJECT_WINDOW, ["hubclient"]),
-        # The maximised room window's toolbar runs past the window's
-        # bottom: its captions are cut.
-        # (It shows while the pointer moves: on any room screen.)
-        (["meeting", "share-selector", "share-picker", "participants",
-          "chat", "leave-dialog"], INSIDE, ROOM_TOOLBAR),
-        # The share picker offers no window without an icon of its own.
-        (["share-picker"], "xclock's window is offered by its title",
-         ["xclock"]),
-        # The leave dialog's buttons: green on white and white on green.
-        (["leave-dialog"], "texts stand out from their background",
-         ["离开会议", "结束会议"]),
-    ]
-    for screen in screens for what in whats}
+# None shows today: every check holds on every screen, and a finding that
+# comes back fails the run. A real one the look cannot mend yet goes here,
+# with what it is, until it is mended.
+KNOWN_FINDINGS = set()
 
 # The texts of the shipped translation file, read in main().
 TEXTS = {}
