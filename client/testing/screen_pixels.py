@@ -37,7 +37,10 @@ class Shot:
     """A screenshot of a display, its pixels in memory."""
 
     def __init__(self, env, path):
-        xs.out(["import", "-window", "root", path], env, timeout=30)
+        """Takes the screenshot of |env|'s display into |path|; with no
+        |env|, reads the screenshot kept in |path|."""
+        if env is not None:
+            xs.out(["import", "-window", "root", path], env, timeout=30)
         raw = subprocess.run(["convert", path, "-depth", "8", "ppm:-"],
                              capture_output=True, timeout=30).stdout
         # P6\n<w> <h>\n255\n<rgb...>
@@ -120,25 +123,53 @@ class Shot:
                 return True
         return False
 
-    def has_indicator(self, x, y, w, h):
-        """Whether a check box's square or a radio button's circle is drawn
-        at the left of the box: an outline of 10 to 20 pixels, the ink all
-        round it, within the box's first 30 columns."""
+    def ink_height(self, x, y, w, h):
+        """The height of the tallest band of rows that hold ink in a box
+        with no frame (a text beside its indicator): every row that holds
+        ink counts, however much of it (a CJK text's strokes run across
+        it)."""
         bg, _ = self.background(x, y, w, h)
         if bg is None:
-            return False
+            return 0
+        rows = [row for row in range(max(0, y), min(self.height, y + h))
+                if any(distance(p, bg) > INK
+                       for p in self.pixels(x, row, w, 1))]
+        return longest_run(rows)
+
+    def first_ink(self, x, y, w, h):
+        """The first column of the box (from its left) that holds ink,
+        or None."""
+        bg, _ = self.background(x, y, w, h)
+        if bg is None:
+            return None
+        for col in range(max(0, x), min(self.width, x + w)):
+            if any(distance(p, bg) > INK for p in self.pixels(col, y, 1, h)):
+                return col
+        return None
+
+    def indicator(self, x, y, w, h):
+        """Where a check box's square or a radio button's circle is drawn
+        at the left of the box: (left, top, size) of an outline of 10 to 20
+        pixels, the ink all round it (a square's corners may be rounded),
+        within the box's first 30 columns; None when none is."""
+        bg, _ = self.background(x, y, w, h)
+        if bg is None:
+            return None
 
         def ink(px, py):
             p = self.at(px, py)
             return p is not None and distance(p, bg) > RIM_INK
 
-        for size in range(10, 21):
+        for size in range(20, 9, -1):
             for top in range(y, y + max(1, h - size + 1)):
                 for left in range(x, x + max(1, min(30, w) - size + 1)):
                     if square(ink, left, top, size) or \
                             circle(ink, left, top, size):
-                        return True
-        return False
+                        return left, top, size
+        return None
+
+    def has_indicator(self, x, y, w, h):
+        return self.indicator(x, y, w, h) is not None
 
 
 def longest_run(rows, gap=1):
@@ -155,10 +186,15 @@ def longest_run(rows, gap=1):
 
 
 def square(ink, left, top, size):
-    edge = [(left + i, top) for i in range(size)] + \
-        [(left + i, top + size - 1) for i in range(size)] + \
-        [(left, top + i) for i in range(size)] + \
-        [(left + size - 1, top + i) for i in range(size)]
+    """Whether an outline of |size| pixels stands at (left, top): its four
+    sides inked, but for the corners a border's radius (up to a quarter
+    of the side) rounds off."""
+    cut = size // 4
+    run = range(cut, size - cut)
+    edge = [(left + i, top) for i in run] + \
+        [(left + i, top + size - 1) for i in run] + \
+        [(left, top + i) for i in run] + \
+        [(left + size - 1, top + i) for i in run]
     return sum(ink(px, py) for px, py in edge) >= 0.9 * len(edge)
 
 

@@ -86,40 +86,10 @@ SETTLE = 20
 # Findings on screens whose look other files own, "screen: check: what"
 # (what: the control's text, before any measure in brackets): printed as
 # KNOWN while they show, as GONE when they no longer do.
-INDICATOR = "check boxes and radio buttons draw their indicator"
-OBJECT_WINDOW = "no window is named by its object name"
-INSIDE = "every control lies inside its window and its parent"
-ROOM_TOOLBAR = ("共享屏幕", "更多", "离开会议", "摄像头", "麦克风", "邀请",
-                "参会人", "聊天")
-KNOWN_FINDINGS = {
-    "%s: %s: %s" % (screen, check, what)
-    for screens, check, whats in [
-        # The sign-in page's check box draws no square.
-        (["login-page"], INDICATOR, ["记住密码"]),
-        # The feedback tab's radio buttons draw no circle; one is cut.
-        (["settings-feedback"], INDICATOR, ["我要提bug", "我想要新功能",
-                                            "体验问题", "其它"]),
-        (["settings-feedback"], "no text is wider than its box",
-         ["我想要新功能"]),
-        # The create and reserve pages' check boxes draw no square.
-        (["create", "reserve"], INDICATOR, ["其他人入会议时静音",
-                                           "其他人入会议时关闭视频"]),
-        # The main window is named "hubclient" on the bus.
-        (["main", "list-unstarted", "list-ended", "meeting-details",
-          "reserve", "create"], OBJECT_WINDOW, ["hubclient"]),
-        # The maximised room window's toolbar runs past the window's
-        # bottom: its captions are cut.
-        # (It shows while the pointer moves: on any room screen.)
-        (["meeting", "share-selector", "share-picker", "participants",
-          "chat", "leave-dialog"], INSIDE, ROOM_TOOLBAR),
-        # The share picker offers no window without an icon of its own.
-        (["share-picker"], "xclock's window is offered by its title",
-         ["xclock"]),
-        # The leave dialog's buttons: green on white and white on green.
-        (["leave-dialog"], "texts stand out from their background",
-         ["离开会议", "结束会议"]),
-    ]
-    for screen in screens for what in whats}
+# None shows today: every check holds on every screen, and a finding that
+# comes back fails the run. A real one the look cannot mend yet goes here,
+# with what it is, until it is mended.
+KNOWN_FINDINGS = set()
 
 # The texts of the shipped translation file, read in main().
 TEXTS = {}
@@ -255,6 +225,30 @@ def area(c):
     return c["x"], c["y"], c["w"], c["h"]
 
 
+# Where a check box's or radio button's text starts when no indicator is
+# found: its indicator's 14 pixels and the 6 of spacing the style gives.
+INDICATOR_ROOM = 20
+
+
+def text_box(shot, n):
+    """The part of |n|'s box its text takes: a label's whole box; a check
+    box's or radio button's right of its indicator (whose rows are no
+    text's ink), where Qt draws one."""
+    if n["role"] == "label":
+        return area(n)
+    found = shot.indicator(*area(n))
+    start = n["x"] + INDICATOR_ROOM
+    if found:
+        # The text starts with its first ink beyond the indicator (and
+        # the antialiased column of its rim).
+        after = found[0] + found[2] + 1
+        ink = shot.first_ink(after, n["y"], n["x"] + n["w"] - after,
+                             n["h"])
+        start = ink if ink is not None else after
+    start = min(start, n["x"] + n["w"] - 1)
+    return start, n["y"], n["x"] + n["w"] - start, n["h"]
+
+
 def label_text(n):
     """What a label reads: its text, else its name."""
     return (n.get("text") or n.get("name") or "").strip()
@@ -329,7 +323,8 @@ class Screens:
         self.indicators = indicator_names()
         self.known_seen = set()
         os.makedirs(shots, exist_ok=True)
-        for old in glob.glob(os.path.join(shots, "*.png")):
+        for old in glob.glob(os.path.join(shots, "*.png")) + \
+                glob.glob(os.path.join(shots, "*.json")):
             os.remove(old)
 
     def shot(self, screen):
@@ -358,6 +353,10 @@ class Screens:
         menu)."""
         found = nodes if nodes is not None else settled(self.client)
         shot = self.shot(screen)
+        # What the bus read beside the screenshot, to read the two together.
+        with open(os.path.join(self.shots, "%02d-%s.json" % (
+                self.count, screen)), "w", encoding="utf-8") as f:
+            json.dump(found, f, ensure_ascii=False, indent=0)
         controls = [c for c in found if c["role"] in CONTROLS +
                     ("menu item", "check menu item")]
         xs.check(bool(controls) or nodes is not None,
@@ -451,14 +450,19 @@ class Screens:
             lines = [l.strip() for l in text.split("\n") if l.strip()]
             if len(lines) != 1:
                 continue
-            reading = shot.text_contrast(*area(n))
+            box = text_box(shot, n)
+            reading = shot.text_contrast(*box)
             if reading is None:
                 continue
-            room = n["w"] - (20 if n["role"] != "label" else 0)
-            need = least_width(lines[0], reading[1] * INK_TO_EM)
+            room = box[2]
+            # Beside an indicator the text has the box to itself: all its
+            # rows count, those its strokes cross from side to side too.
+            ink = reading[1] if n["role"] == "label" else \
+                shot.ink_height(*box)
+            need = least_width(lines[0], ink * INK_TO_EM)
             # A text cut off reaches the box's edge; one that wraps or
             # fits does not.
-            if need > room + 2 and shot.reaches_right(*area(n)):
+            if need > room + 2 and shot.reaches_right(*box):
                 wide.append("%s (%d wide, its text %d at least)" % (
                     lines[0], room, need))
         self.finding(screen, "no text is wider than its box", wide)
