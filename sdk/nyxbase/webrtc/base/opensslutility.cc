@@ -1,5 +1,6 @@
 #include "webrtc/base/opensslutility.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
@@ -40,6 +41,10 @@ bool InitializeSSL(VerificationCallback callback) {
     return false;
   g_custom_verify_callback.store(callback);
   return true;
+}
+
+void ReleaseSSLThreadState() {
+  OPENSSL_thread_stop();
 }
 
 namespace openssl {

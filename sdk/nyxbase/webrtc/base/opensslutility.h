@@ -15,6 +15,12 @@ typedef bool (*VerificationCallback)(X509* cert);
 // False when the library cannot be initialised.
 bool InitializeSSL(VerificationCallback callback = nullptr);
 
+// Frees what the TLS library keeps for the calling thread (its error queue,
+// its random generators); the library makes them again if the thread calls
+// it later. For a thread that calls the library now and then and lives as
+// long as the process, so that nothing of the library stays behind it.
+void ReleaseSSLThreadState();
+
 namespace openssl {
 
 // The callback given to InitializeSSL, null when none was.

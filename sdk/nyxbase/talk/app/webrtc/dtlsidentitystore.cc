@@ -5,6 +5,7 @@
 #include "webrtc/base/criticalsection.h"
 #include "webrtc/base/logging.h"
 #include "webrtc/base/messagequeue.h"
+#include "webrtc/base/opensslutility.h"
 #include "webrtc/base/thread.h"
 
 namespace webrtc {
@@ -72,6 +73,9 @@ class DtlsIdentityStore::WorkerJob : public sigslot::has_slots<>,
  private:
   void GenerateIdentity() {
     std::unique_ptr<rtc::SSLIdentity> identity(generator_());
+    // The identity thread lives with its factory, often as long as the
+    // process: what the library kept for this generation goes now.
+    rtc::ReleaseSSLThreadState();
     rtc::CritScope lock(&crit_);
     if (store_) {
       signaling_thread_->Post(store_, MSG_GENERATE_IDENTITY_RESULT,
