@@ -47,11 +47,18 @@ class OfferResult : public CreateSessionDescriptionObserver {
 
 class SetResult : public SetSessionDescriptionObserver {
  public:
-  void OnSuccess() override { calls.push_back("success"); }
+  void OnSuccess() override {
+    calls.push_back("success");
+    answered.Set();
+  }
   void OnFailure(const std::string& error) override {
     calls.push_back("failure " + error);
+    answered.Set();
   }
   std::vector<std::string> calls;
+  // Set once an answer is in |calls|: a thread other than the signalling
+  // thread reads |calls| after waiting for it.
+  rtc::Event answered{false, false};
 };
 
 class StatsResult : public StatsObserver {
@@ -677,8 +684,8 @@ TEST_F(PeerConnectionTest, ProxyCallsFromTwoThreadsDuringNegotiationAndClose) {
         return;
       rtc::scoped_refptr<SetResult> set = Make<SetResult>();
       pc_->SetLocalDescription(set.get(), desc.release());
-      Flush();
-      if (set->calls == std::vector<std::string>{"success"})
+      if (set->answered.Wait(5000) &&
+          set->calls == std::vector<std::string>{"success"})
         ++applied;
     }
   });
