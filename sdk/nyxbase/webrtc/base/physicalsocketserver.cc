@@ -620,9 +620,11 @@ SocketDispatcher::SocketDispatcher(SocketHandle s, PhysicalSocketServer* ss)
 
 SocketDispatcher::~SocketDispatcher() {
   if (s_ != kInvalidSocket) {
+    // Out of the server's list first: a walk on the server's thread may be
+    // reading this dispatcher's close state, and the removal waits for it.
+    ss_->Remove(this);
     id_ = 0;
     signal_close_ = false;
-    ss_->Remove(this);
     PhysicalSocket::Close();
   }
 }
@@ -654,11 +656,9 @@ bool SocketDispatcher::Create(int family, int type) {
   if (!PhysicalSocket::Create(family, type)) {
     return false;
   }
-  if (!Initialize()) {
-    return false;
-  }
+  // Given before the server lists it: its thread reads the id in events.
   id_ = NextId();
-  return true;
+  return Initialize();
 }
 
 uint32_t SocketDispatcher::GetRequestedEvents() {
@@ -900,10 +900,10 @@ AsyncSocket* PhysicalSocketServer::CreateAsyncSocket(int family, int type) {
 
 AsyncSocket* PhysicalSocketServer::WrapSocket(SocketHandle s) {
   SocketDispatcher* dispatcher = new SocketDispatcher(s, this);
+  // Accepted sockets get an id of their own too, so that closing one in a
+  // slot stops the rest of that pass's events as it does for others.
+  dispatcher->id_ = SocketDispatcher::NextId();
   if (dispatcher->Initialize()) {
-    // Accepted sockets get an id of their own too, so that closing one in a
-    // slot stops the rest of that pass's events as it does for others.
-    dispatcher->id_ = SocketDispatcher::NextId();
     return dispatcher;
   }
   delete dispatcher;

@@ -746,6 +746,24 @@ TEST_F(PhysicalSocketServerTest, EventsRunWithoutTheServersLock) {
   EXPECT_EQ(1, reads.load());
 }
 
+// Sockets made and deleted on one thread while the server's thread walks
+// them: a deletion takes the socket out of the walk before it touches the
+// state the walk reads (the ThreadSanitizer build reports the race).
+TEST_F(PhysicalSocketServerTest, SocketsDeletedWhileTheServerWalksThem) {
+  std::atomic<bool> stop{false};
+  std::thread server([&] {
+    while (!stop)
+      ss_.Wait(0, true);
+  });
+  for (int i = 0; i < 300; ++i) {
+    std::unique_ptr<AsyncSocket> s(ss_.CreateAsyncSocket(kSockDgram));
+    ASSERT_TRUE(s);
+  }
+  stop = true;
+  ss_.WakeUp();
+  server.join();
+}
+
 // Since events run without the server's lock, a dispatcher removed by
 // another thread (before its owner deletes it) must not be in the middle
 // of an event: the removal waits for it.
