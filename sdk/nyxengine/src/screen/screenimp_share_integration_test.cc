@@ -429,8 +429,13 @@ TEST_F(ScreenShareTest, ARectangleOverTheViewersRenderComesBackInTheShare) {
   ASSERT_TRUE(viewer_.Expect("annotating ", &line, ChildLimitMs(10000)));
   ASSERT_EQ("annotating 0", line);
   ASSERT_TRUE(viewer_.Expect("drawn", nullptr, ChildLimitMs(10000)));
+  // The drawn rectangle comes back once the sharer's next frames carry it
+  // across: looked for until it does.
   Box box;
-  ASSERT_NO_FATAL_FAILURE(Check(3000, &frames, &luma, &red, &box));
+  const long long until = testing::SteadyNowMs() + ChildLimitMs(10000);
+  do {
+    ASSERT_NO_FATAL_FAILURE(Check(250, &frames, &luma, &red, &box));
+  } while (red <= 1000 && testing::SteadyNowMs() < until);
   // Only the border is looked for: without a compositing manager the X
   // server shows the overlay's transparent pixels as they are stored, so
   // the desktop under the annotation window comes out black.
