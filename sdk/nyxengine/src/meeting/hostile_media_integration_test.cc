@@ -14,13 +14,15 @@
 //
 // Both participants are this program again in the role
 // "hostile-media-peer" (meeting_participant.h): on "ports" it prints
-// "ports <address:port> ..." (its IPv4 UDP sockets); on "mark" it starts
+// "ports <address:port> ..." (its UDP sockets, IPv6 ones as
+// [address]:port); on "mark" it starts
 // counting afresh (frames, the longest gap between two, its memory's
 // peak) and prints "marked"; on "check" it prints "frames <rendered>
 // <kept> <of pattern> <longest gap ms>", "tone <other> <own>", "rss <at
 // mark kB> <peak kB>" and "refused <SRTCP packets refused since the
 // mark>".
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
@@ -135,7 +137,8 @@ class GapRender : public vexo::nyx::IVideoRender {
   std::vector<Plane> planes_;
 };
 
-// The IPv4 UDP sockets of this process, as "address:port".
+// The UDP sockets of this process bound to an address, IPv4 ones as
+// "address:port", IPv6 ones as "[address]:port".
 std::vector<std::string> OwnUdpSockets() {
   std::set<std::string> inodes;
   if (DIR* fds = opendir("/proc/self/fd")) {
@@ -152,28 +155,48 @@ std::vector<std::string> OwnUdpSockets() {
     closedir(fds);
   }
   std::vector<std::string> found;
-  std::ifstream in("/proc/net/udp");
-  std::string line;
-  std::getline(in, line);  // the column names
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, skip, inode;
-    fields >> slot >> local;
-    for (int i = 0; i < 7; ++i)
-      fields >> skip;
-    fields >> inode;
-    const size_t colon = local.find(':');
-    if (colon == std::string::npos || !inodes.count(inode))
-      continue;
-    // The address in the kernel's byte order: little-endian hex.
-    const unsigned long ip = strtoul(local.substr(0, colon).c_str(), nullptr, 16);
-    const long port = strtol(local.c_str() + colon + 1, nullptr, 16);
-    char text[32];
-    snprintf(text, sizeof(text), "%lu.%lu.%lu.%lu:%ld", ip & 255,
-             (ip >> 8) & 255, (ip >> 16) & 255, (ip >> 24) & 255, port);
-    found.push_back(text);
+  for (const bool v6 : {false, true}) {
+    std::ifstream in(v6 ? "/proc/net/udp6" : "/proc/net/udp");
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, skip, inode;
+      fields >> slot >> local;
+      for (int i = 0; i < 7; ++i)
+        fields >> skip;
+      fields >> inode;
+      const size_t colon = local.find(':');
+      if (colon == std::string::npos || colon != (v6 ? 32u : 8u) ||
+          !inodes.count(inode))
+        continue;
+      // The address as the kernel keeps it, in 32-bit words of its own
+      // (little-endian) byte order, each written in hex.
+      uint8_t bytes[16];
+      for (size_t word = 0; word < colon / 8; ++word) {
+        const uint32_t value = static_cast<uint32_t>(
+            strtoul(local.substr(word * 8, 8).c_str(), nullptr, 16));
+        for (int b = 0; b < 4; ++b)
+          bytes[word * 4 + b] = static_cast<uint8_t>(value >> (8 * b));
+      }
+      const long port = strtol(local.c_str() + colon + 1, nullptr, 16);
+      char text[INET6_ADDRSTRLEN];
+      if (!inet_ntop(v6 ? AF_INET6 : AF_INET, bytes, text, sizeof(text)))
+        continue;
+      const std::string address(text);
+      // A socket on the wildcard address has no one address to aim at.
+      if (address == "0.0.0.0" || address == "::")
+        continue;
+      found.push_back((v6 ? "[" + address + "]" : address) + ":" +
+                      std::to_string(port));
+    }
   }
   return found;
+}
+
+// Whether "address:port" is an IPv6 one ("[address]:port").
+bool IsV6(const std::string& socket) {
+  return !socket.empty() && socket[0] == '[';
 }
 
 // How many of |log|'s lines hold |needle|.
@@ -368,11 +391,15 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
   for (const std::string& port : aPorts) {
     argv.insert(argv.end(), {"--to", port});
     if (throughServer) {
-      argv.insert(argv.end(), {"--as", server, "--spoof-to", port});
-      argv.insert(argv.end(), {"--as", port, "--spoof-to", server});
+      if (!IsV6(port)) {
+        argv.insert(argv.end(), {"--as", server, "--spoof-to", port});
+        argv.insert(argv.end(), {"--as", port, "--spoof-to", server});
+      }
     } else {
-      for (const std::string& from : bPorts)
-        argv.insert(argv.end(), {"--as", from, "--spoof-to", port});
+      for (const std::string& from : bPorts) {
+        if (IsV6(from) == IsV6(port))
+          argv.insert(argv.end(), {"--as", from, "--spoof-to", port});
+      }
     }
   }
   if (throughServer)
