@@ -22,7 +22,6 @@
 // mark kB> <peak kB>" and "refused <SRTCP packets refused since the
 // mark>".
 
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
@@ -137,59 +136,13 @@ class GapRender : public vexo::nyx::IVideoRender {
   std::vector<Plane> planes_;
 };
 
-// The UDP sockets of this process bound to an address, IPv4 ones as
-// "address:port", IPv6 ones as "[address]:port".
-std::vector<std::string> OwnUdpSockets() {
-  std::set<std::string> inodes;
-  if (DIR* fds = opendir("/proc/self/fd")) {
-    while (dirent* entry = readdir(fds)) {
-      char target[64];
-      const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-      const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
-      if (n <= 0)
-        continue;
-      const std::string text(target, static_cast<size_t>(n));
-      if (text.compare(0, 8, "socket:[") == 0 && text.back() == ']')
-        inodes.insert(text.substr(8, text.size() - 9));
-    }
-    closedir(fds);
-  }
+// The UDP sockets of this process bound to an address (the wildcard gives
+// no one address to aim at), IPv6 ones as "[address]:port".
+std::vector<std::string> OwnUdpSockets(const testing::ChildSide& side) {
   std::vector<std::string> found;
-  for (const bool v6 : {false, true}) {
-    std::ifstream in(v6 ? "/proc/net/udp6" : "/proc/net/udp");
-    std::string line;
-    std::getline(in, line);  // the column names
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, skip, inode;
-      fields >> slot >> local;
-      for (int i = 0; i < 7; ++i)
-        fields >> skip;
-      fields >> inode;
-      const size_t colon = local.find(':');
-      if (colon == std::string::npos || colon != (v6 ? 32u : 8u) ||
-          !inodes.count(inode))
-        continue;
-      // The address as the kernel keeps it, in 32-bit words of its own
-      // (little-endian) byte order, each written in hex.
-      uint8_t bytes[16];
-      for (size_t word = 0; word < colon / 8; ++word) {
-        const uint32_t value = static_cast<uint32_t>(
-            strtoul(local.substr(word * 8, 8).c_str(), nullptr, 16));
-        for (int b = 0; b < 4; ++b)
-          bytes[word * 4 + b] = static_cast<uint8_t>(value >> (8 * b));
-      }
-      const long port = strtol(local.c_str() + colon + 1, nullptr, 16);
-      char text[INET6_ADDRSTRLEN];
-      if (!inet_ntop(v6 ? AF_INET6 : AF_INET, bytes, text, sizeof(text)))
-        continue;
-      const std::string address(text);
-      // A socket on the wildcard address has no one address to aim at.
-      if (address == "0.0.0.0" || address == "::")
-        continue;
-      found.push_back((v6 ? "[" + address + "]" : address) + ":" +
-                      std::to_string(port));
-    }
+  for (const std::string& socket : side.UdpSockets()) {
+    if (socket.compare(0, 8, "0.0.0.0:") != 0 && socket.compare(0, 5, "[::]:") != 0)
+      found.push_back(socket);
   }
   return found;
 }
@@ -229,7 +182,7 @@ int Peer(testing::ChildSide& side) {
     if (me.Answer(command)) {
     } else if (command == "ports") {
       std::string line = "ports";
-      for (const std::string& socket : OwnUdpSockets())
+      for (const std::string& socket : OwnUdpSockets(side))
         line += " " + socket;
       side.Say(line);
     } else if (command == "mark") {
