@@ -14,7 +14,8 @@
 //
 // Both participants are this program again in the role
 // "hostile-media-peer" (meeting_participant.h): on "ports" it prints
-// "ports <address:port> ..." (its IPv4 UDP sockets); on "mark" it starts
+// "ports <address:port> ..." (its UDP sockets, IPv6 ones as
+// [address]:port); on "mark" it starts
 // counting afresh (frames, the longest gap between two, its memory's
 // peak) and prints "marked"; on "check" it prints "frames <rendered>
 // <kept> <of pattern> <longest gap ms>", "tone <other> <own>", "rss <at
@@ -135,45 +136,20 @@ class GapRender : public vexo::nyx::IVideoRender {
   std::vector<Plane> planes_;
 };
 
-// The IPv4 UDP sockets of this process, as "address:port".
-std::vector<std::string> OwnUdpSockets() {
-  std::set<std::string> inodes;
-  if (DIR* fds = opendir("/proc/self/fd")) {
-    while (dirent* entry = readdir(fds)) {
-      char target[64];
-      const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-      const ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
-      if (n <= 0)
-        continue;
-      const std::string text(target, static_cast<size_t>(n));
-      if (text.compare(0, 8, "socket:[") == 0 && text.back() == ']')
-        inodes.insert(text.substr(8, text.size() - 9));
-    }
-    closedir(fds);
-  }
+// The UDP sockets of this process bound to an address (the wildcard gives
+// no one address to aim at), IPv6 ones as "[address]:port".
+std::vector<std::string> OwnUdpSockets(const testing::ChildSide& side) {
   std::vector<std::string> found;
-  std::ifstream in("/proc/net/udp");
-  std::string line;
-  std::getline(in, line);  // the column names
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, skip, inode;
-    fields >> slot >> local;
-    for (int i = 0; i < 7; ++i)
-      fields >> skip;
-    fields >> inode;
-    const size_t colon = local.find(':');
-    if (colon == std::string::npos || !inodes.count(inode))
-      continue;
-    // The address in the kernel's byte order: little-endian hex.
-    const unsigned long ip = strtoul(local.substr(0, colon).c_str(), nullptr, 16);
-    const long port = strtol(local.c_str() + colon + 1, nullptr, 16);
-    char text[32];
-    snprintf(text, sizeof(text), "%lu.%lu.%lu.%lu:%ld", ip & 255,
-             (ip >> 8) & 255, (ip >> 16) & 255, (ip >> 24) & 255, port);
-    found.push_back(text);
+  for (const std::string& socket : side.UdpSockets()) {
+    if (socket.compare(0, 8, "0.0.0.0:") != 0 && socket.compare(0, 5, "[::]:") != 0)
+      found.push_back(socket);
   }
   return found;
+}
+
+// Whether "address:port" is an IPv6 one ("[address]:port").
+bool IsV6(const std::string& socket) {
+  return !socket.empty() && socket[0] == '[';
 }
 
 // How many of |log|'s lines hold |needle|.
@@ -206,7 +182,7 @@ int Peer(testing::ChildSide& side) {
     if (me.Answer(command)) {
     } else if (command == "ports") {
       std::string line = "ports";
-      for (const std::string& socket : OwnUdpSockets())
+      for (const std::string& socket : OwnUdpSockets(side))
         line += " " + socket;
       side.Say(line);
     } else if (command == "mark") {
@@ -368,11 +344,15 @@ TEST_P(HostileMediaTest, TheMeetingGoesOnWhileGarbageComes) {
   for (const std::string& port : aPorts) {
     argv.insert(argv.end(), {"--to", port});
     if (throughServer) {
-      argv.insert(argv.end(), {"--as", server, "--spoof-to", port});
-      argv.insert(argv.end(), {"--as", port, "--spoof-to", server});
+      if (!IsV6(port)) {
+        argv.insert(argv.end(), {"--as", server, "--spoof-to", port});
+        argv.insert(argv.end(), {"--as", port, "--spoof-to", server});
+      }
     } else {
-      for (const std::string& from : bPorts)
-        argv.insert(argv.end(), {"--as", from, "--spoof-to", port});
+      for (const std::string& from : bPorts) {
+        if (IsV6(from) == IsV6(port))
+          argv.insert(argv.end(), {"--as", from, "--spoof-to", port});
+      }
     }
   }
   if (throughServer)

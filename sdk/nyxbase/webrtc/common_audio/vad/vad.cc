@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 namespace webrtc {
 
 namespace {
@@ -39,16 +41,28 @@ Vad::~Vad() = default;
 void Vad::Reset() {
   noise_floor_db_ = kInitialFloorDb;
   hangover_blocks_left_ = 0;
+  recent_count_ = 0;
+  recent_next_ = 0;
 }
 
 bool Vad::BlockIsActive(const int16_t* audio, size_t samples) {
   const double level = LevelDb(audio, samples);
+  recent_db_[recent_next_] = level;
+  recent_next_ = (recent_next_ + 1) % kFloorWindowBlocks;
+  if (recent_count_ < kFloorWindowBlocks)
+    ++recent_count_;
+  double quietest = level;
+  for (int i = 0; i < recent_count_; ++i)
+    quietest = std::min(quietest, recent_db_[i]);
   // The floor drops to any quieter block at once and creeps up otherwise,
-  // so steady noise becomes the floor within a few seconds.
+  // so steady noise becomes the floor within a few seconds. It creeps no
+  // higher than the quietest block of the last second: speech pauses
+  // between syllables and words, and a floor that rose through a syllable
+  // would soon stand within the margin of it and call its end noise.
   if (level < noise_floor_db_)
     noise_floor_db_ = level;
   else
-    noise_floor_db_ += kFloorRiseDb;
+    noise_floor_db_ = std::min(noise_floor_db_ + kFloorRiseDb, quietest);
   const bool loud = level > kMinSpeechDb &&
                     level > noise_floor_db_ + kMarginDb[mode_];
   if (loud) {

@@ -65,6 +65,33 @@ TEST(VadTest, KnownAnswers) {
   }
 }
 
+// Speech pauses: syllables 12 dB above the floor, 400 ms each with 100 ms
+// pauses. The floor stays at the pauses' level, so each syllable is active
+// to its end (a floor rising 0.2 dB a block through it would reach 6 dB
+// below it after 30 blocks), and each pause is passive once the hangover
+// is over. When the pauses stop, the steady sound becomes the floor: a
+// second after the last pause the floor may rise again, and 30 blocks
+// later it is within the margin.
+TEST(VadTest, PausesHoldTheFloorDownThroughSyllables) {
+  Vad vad(Vad::kVadNormal);
+  const std::vector<int16_t> syllable = Tone(-34, 440);
+  const std::vector<int16_t> pause = Tone(-46, 1000);
+  for (int n = 0; n < 20; ++n) {
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_EQ(Vad::kActive, vad.VoiceActivity(syllable.data(), 160, 16000))
+          << "syllable " << n << ", block " << i;
+    }
+    int passive = 0;
+    for (int i = 0; i < 10; ++i)
+      passive += vad.VoiceActivity(pause.data(), 160, 16000) == Vad::kPassive;
+    EXPECT_EQ(10 - 8, passive) << "pause " << n;
+  }
+  int active_blocks = 0;
+  for (int i = 0; i < 400; ++i)
+    active_blocks += vad.VoiceActivity(syllable.data(), 160, 16000) == Vad::kActive;
+  EXPECT_NEAR(100 + 30 + 8, active_blocks, 2);
+}
+
 TEST(VadTest, AggressivenessRaisesTheMarginAndShortensTheHangover) {
   const struct {
     Vad::Aggressiveness mode;

@@ -23,6 +23,7 @@
 //   ASSERT_TRUE(room.StartChild("audio-listener", &peer));
 //   ASSERT_TRUE(peer.Expect("joined 0"));
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <poll.h>
 #include <stdio.h>
@@ -162,6 +163,15 @@ class ChildSide {
   // The local ports of this process's UDP sockets (IPv4 and IPv6), read
   // from /proc: what a packet capture tells this participant's media by.
   std::set<int> UdpPorts() const {
+    std::set<int> ports;
+    for (const std::string& socket : UdpSockets())
+      ports.insert(atoi(socket.c_str() + socket.rfind(':') + 1));
+    return ports;
+  }
+  // This process's UDP sockets, read from /proc: IPv4 ones as
+  // "address:port", IPv6 ones as "[address]:port" (wildcard addresses
+  // included).
+  std::vector<std::string> UdpSockets() const {
     std::set<std::string> inodes;
     if (DIR* fds = opendir("/proc/self/fd")) {
       while (dirent* entry = readdir(fds)) {
@@ -177,9 +187,9 @@ class ChildSide {
       }
       closedir(fds);
     }
-    std::set<int> ports;
-    for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
-      std::ifstream in(table);
+    std::vector<std::string> found;
+    for (const bool v6 : {false, true}) {
+      std::ifstream in(v6 ? "/proc/net/udp6" : "/proc/net/udp");
       std::string line;
       std::getline(in, line);  // the column names
       while (std::getline(in, line)) {
@@ -191,13 +201,27 @@ class ChildSide {
         for (int i = 0; i < 7; ++i)
           fields >> skip;
         fields >> inode;
-        const size_t colon = local.rfind(':');
-        if (colon != std::string::npos && inodes.count(inode))
-          ports.insert(
-              static_cast<int>(strtol(local.c_str() + colon + 1, nullptr, 16)));
+        const size_t colon = local.find(':');
+        if (colon != (v6 ? 32u : 8u) || !inodes.count(inode))
+          continue;
+        // The address as the kernel keeps it: 32-bit words in its own
+        // (little-endian) byte order, each written in hex.
+        uint8_t bytes[16];
+        for (size_t word = 0; word < colon / 8; ++word) {
+          const uint32_t value = static_cast<uint32_t>(
+              strtoul(local.substr(word * 8, 8).c_str(), nullptr, 16));
+          for (int b = 0; b < 4; ++b)
+            bytes[word * 4 + b] = static_cast<uint8_t>(value >> (8 * b));
+        }
+        char text[INET6_ADDRSTRLEN];
+        if (!inet_ntop(v6 ? AF_INET6 : AF_INET, bytes, text, sizeof(text)))
+          continue;
+        const long port = strtol(local.c_str() + colon + 1, nullptr, 16);
+        found.push_back((v6 ? "[" + std::string(text) + "]" : std::string(text)) +
+                        ":" + std::to_string(port));
       }
     }
-    return ports;
+    return found;
   }
   // Pumps as NextCommand does until |done| holds; false after |limitMs|.
   bool PumpUntil(const std::function<bool()>& done,

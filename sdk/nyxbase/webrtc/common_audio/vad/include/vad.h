@@ -8,7 +8,9 @@ namespace webrtc {
 // A voice activity detector: tells speech from background noise in blocks
 // of 10, 20 or 30 ms at 8, 16, 32 or 48 kHz.
 //
-// It follows the noise floor of the signal (falling at once, rising slowly)
+// It follows the noise floor of the signal (falling at once, rising slowly,
+// and never above the quietest block of the last second, so that the
+// pauses of speech hold it down while a steady sound becomes the floor)
 // and calls a 10 ms block active when its level stands far enough above the
 // floor and above an absolute minimum; a hangover keeps it active for a few
 // blocks after speech so that word ends are not cut. The aggressiveness
@@ -37,9 +39,15 @@ class Vad {
  private:
   bool BlockIsActive(const int16_t* audio, size_t samples);
 
+  static constexpr int kFloorWindowBlocks = 100;  // 1 s
+
   const Aggressiveness mode_;
   double noise_floor_db_;
   int hangover_blocks_left_;
+  // The levels of the last blocks, a ring of kFloorWindowBlocks.
+  double recent_db_[kFloorWindowBlocks];
+  int recent_count_;
+  int recent_next_;
 };
 
 }  // namespace webrtc

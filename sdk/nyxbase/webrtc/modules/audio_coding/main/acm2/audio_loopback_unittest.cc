@@ -1,8 +1,10 @@
 // Calls looped back on the simulated clock through both modules, the RTP
 // audio sender and a loopback link: tone in, tone out.
 
+#include <math.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,97 @@ TEST(AudioLoopbackTest, BufferFollowsA60MsJitterTrace) {
     EXPECT_GE(buffer, 30) << codec.plname;
     EXPECT_LT(late_expand, 0.05) << codec.plname;
     EXPECT_GT(snr, 15) << codec.plname;
+  }
+}
+
+// A talker over background noise: syllables of a 440 Hz tone (400 ms, with
+// 5 ms raised-cosine edges) and pauses, about 11 dB above a floor of white
+// noise, as a microphone's signal reaches the encoder after the capture
+// side's processing. Comfort noise belongs in the pauses only, at the
+// floor's level: a detector that takes the end of a syllable for noise
+// makes the sender describe the syllable in its SIDs, and the far end plays
+// noise at the syllable's level in its place and through the pause.
+TEST(AudioLoopbackTest, SyllablesOverANoiseFloorKeepTheirTone) {
+  constexpr int kRate = 16000;
+  constexpr double kToneAmplitude = 900;  // RMS 636, -34 dB
+  constexpr double kFloorRms = 170;       // -46 dB
+  // 100 ms pauses are shorter than the detector's hangover and a packet:
+  // no comfort noise at all. 300 ms ones get it.
+  for (const int pause_ms : {100, 300}) {
+    SCOPED_TRACE(pause_ms);
+    SimulatedClock clock(1000000);
+    AudioLoopbackConfig config;
+    config.send_codec = {103, "ISAC", 16000, 480, 1, 32000};
+    config.dtx = true;
+    config.input_rate_hz = kRate;
+    config.playout_rate_hz = kPlayoutRate;
+    AudioLoopback loopback(config, &clock);
+    ASSERT_TRUE(loopback.ok());
+    const int64_t syllable = kRate * 400 / 1000,
+                  period = kRate * (400 + pause_ms) / 1000,
+                  ramp = kRate * 5 / 1000;
+    std::vector<int16_t> block(kRate / 100);
+    int64_t n = 0;
+    uint32_t seed = 1;
+    for (int ms = 0; ms < 10000; ms += 10) {
+      for (int16_t& v : block) {
+        const int64_t at = n % period;
+        double gain = 0;
+        if (at < syllable) {
+          const int64_t edge = std::min(at, syllable - 1 - at);
+          gain = edge >= ramp ? 1.0 : 0.5 - 0.5 * cos(M_PI * edge / ramp);
+        }
+        seed = seed * 1103515245u + 12345u;
+        const double noise =
+            (((seed >> 8) & 0xFFFF) / 65535.0 * 2 - 1) * kFloorRms * sqrt(3.0);
+        v = static_cast<int16_t>(lround(
+            gain * kToneAmplitude * sin(2 * M_PI * 440 * n / kRate) + noise));
+        ++n;
+      }
+      loopback.Step(block.data());
+    }
+
+    // The SIDs: the floor (28900 in mean square) is level 46; one more than
+    // 3 dB above it describes the syllable, not the noise.
+    int sids = 0, loud_sids = 0;
+    for (const AudioLoopback::SentFrame& f : loopback.sent_frames()) {
+      if (f.type != kAudioFrameCN || f.payload.empty())
+        continue;
+      ++sids;
+      if (f.payload[0] < 43) {
+        ++loud_sids;
+        printf("SID %.0f ms into its period: level %d\n",
+               fmod(f.timestamp / 16.0, 400.0 + pause_ms), f.payload[0]);
+      }
+    }
+
+    // The far end: each 20 ms window after the first second, fitted with
+    // the tone. Those without it (the pauses) are no louder than the floor.
+    const std::vector<int16_t>& out = loopback.output();
+    const size_t window = kPlayoutRate / 50;
+    int toneless = 0;
+    double loudest_toneless = 0;
+    for (size_t start = kPlayoutRate; start + window <= out.size();
+         start += window) {
+      if (FittedToneAmplitude(out, start, window, kPlayoutRate, 440) >=
+          kToneAmplitude / 10)
+        continue;
+      double energy = 0;
+      for (size_t i = start; i < start + window; ++i)
+        energy += static_cast<double>(out[i]) * out[i];
+      ++toneless;
+      loudest_toneless = std::max(loudest_toneless, sqrt(energy / window));
+    }
+    printf("[%d ms pauses] %d SIDs (%d above the floor), %d windows without "
+           "the tone, the loudest RMS %.0f (floor %.0f)\n",
+           pause_ms, sids, loud_sids, toneless, loudest_toneless, kFloorRms);
+    EXPECT_EQ(0, loud_sids);
+    if (pause_ms > 100) {
+      EXPECT_GT(sids, 0);
+    }
+    // Measured: 179 and 180 RMS (100 and 300 ms pauses) over the floor's
+    // 170; noise at the syllables' level played 597 and 668.
+    EXPECT_LT(loudest_toneless, 1.5 * kFloorRms);
   }
 }
 

@@ -23,6 +23,9 @@ class AudioLoopback::SenderTap : public AudioPacketizationCallback {
                    size_t payload_len_bytes,
                    const RTPFragmentationHeader* fragmentation) override {
     ++loopback_->frame_counts_[frame_type];
+    loopback_->sent_frames_.push_back(SentFrame{
+        frame_type, timestamp,
+        std::vector<uint8_t>(payload_data, payload_data + payload_len_bytes)});
     return loopback_->rtp_sender_->SendOutgoingData(
         frame_type, static_cast<int8_t>(payload_type), timestamp,
         loopback_->clock_->TimeInMilliseconds(), payload_data,
@@ -185,6 +188,31 @@ void AudioLoopback::RunTone(double frequency_hz, double amplitude, int ms,
   }
 }
 
+namespace {
+
+// Least squares for a sin(w i) + b cos(w i) over x[0, n); false when the
+// window is too short to tell the two apart.
+bool FitSine(const int16_t* x, size_t n, double w, double* a, double* b) {
+  double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double sn = sin(w * i), cs = cos(w * i);
+    ss += sn * sn;
+    cc += cs * cs;
+    sc += sn * cs;
+    xs += x[i] * sn;
+    xc += x[i] * cs;
+  }
+  const double det = ss * cc - sc * sc;
+  *a = *b = 0;
+  if (det == 0)
+    return false;
+  *a = (xs * cc - xc * sc) / det;
+  *b = (xc * ss - xs * sc) / det;
+  return true;
+}
+
+}  // namespace
+
 double ToneSnrDb(const std::vector<int16_t>& s, size_t from, size_t to,
                  int rate_hz, double frequency_hz) {
   to = std::min(to, s.size());
@@ -192,21 +220,9 @@ double ToneSnrDb(const std::vector<int16_t>& s, size_t from, size_t to,
   const double w = 2 * M_PI * frequency_hz / rate_hz;
   double fitted = 0, residual = 0;
   for (size_t start = from; start + window <= to; start += window) {
-    // Least squares for a sin + b cos over the window.
-    double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0;
-    for (size_t i = 0; i < window; ++i) {
-      const double sn = sin(w * i), cs = cos(w * i), x = s[start + i];
-      ss += sn * sn;
-      cc += cs * cs;
-      sc += sn * cs;
-      xs += x * sn;
-      xc += x * cs;
-    }
-    const double det = ss * cc - sc * sc;
-    if (det == 0)
+    double a, b;
+    if (!FitSine(&s[start], window, w, &a, &b))
       continue;
-    const double a = (xs * cc - xc * sc) / det;
-    const double b = (xc * ss - xs * sc) / det;
     for (size_t i = 0; i < window; ++i) {
       const double model = a * sin(w * i) + b * cos(w * i);
       const double d = s[start + i] - model;
@@ -217,6 +233,16 @@ double ToneSnrDb(const std::vector<int16_t>& s, size_t from, size_t to,
   if (fitted == 0)
     return -100;
   return residual == 0 ? 200 : 10 * log10(fitted / residual);
+}
+
+double FittedToneAmplitude(const std::vector<int16_t>& s, size_t from,
+                           size_t length, int rate_hz, double frequency_hz) {
+  if (from >= s.size())
+    return 0;
+  double a, b;
+  FitSine(&s[from], std::min(length, s.size() - from),
+          2 * M_PI * frequency_hz / rate_hz, &a, &b);
+  return hypot(a, b);
 }
 
 long FirstSampleAbove(const std::vector<int16_t>& s, size_t from, int level) {

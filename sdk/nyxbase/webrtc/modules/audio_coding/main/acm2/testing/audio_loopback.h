@@ -70,6 +70,13 @@ class AudioLoopback : public Transport {
   int packets_lost() const { return packets_lost_; }
   // Payloads handed to the sender, by frame type (empty, speech, CN).
   int frames_of_type(FrameType type) const { return frame_counts_[type]; }
+  // Every payload handed to the sender, in order.
+  struct SentFrame {
+    FrameType type;
+    uint32_t timestamp;
+    std::vector<uint8_t> payload;
+  };
+  const std::vector<SentFrame>& sent_frames() const { return sent_frames_; }
   int64_t elapsed_ms() const { return steps_ * 10; }
 
   AudioCodingModule* sender() { return send_acm_.get(); }
@@ -102,6 +109,7 @@ class AudioLoopback : public Transport {
   int packets_sent_ = 0;
   int packets_lost_ = 0;
   int frame_counts_[3] = {0, 0, 0};
+  std::vector<SentFrame> sent_frames_;
   int64_t steps_ = 0;
   uint32_t input_timestamp_ = 0;
   double phase_ = 0;
@@ -114,6 +122,10 @@ class AudioLoopback : public Transport {
 // set against what is left over.
 double ToneSnrDb(const std::vector<int16_t>& s, size_t from, size_t to,
                  int rate_hz, double frequency_hz);
+// The amplitude of the sine of |frequency_hz| that best fits s[from, from +
+// length) (least squares over amplitude and phase).
+double FittedToneAmplitude(const std::vector<int16_t>& s, size_t from,
+                           size_t length, int rate_hz, double frequency_hz);
 // The first sample at or after |from| whose magnitude reaches |level|, or
 // -1.
 long FirstSampleAbove(const std::vector<int16_t>& s, size_t from, int level);
