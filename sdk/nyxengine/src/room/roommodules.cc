@@ -605,73 +605,62 @@ void RoomImp::DispatchPacket(const char* data, int len) {
 
 // The public getters of the modules.
 
+namespace {
+
+// |room|'s module made by |get|; null for no room.
+template <class Module>
+Module* ModuleOfRoom(vexo::nyx::IRoom* room,
+                     Module* (rtcimp::RoomImp::*get)()) {
+  return room ? (static_cast<rtcimp::RoomImp*>(room)->*get)() : nullptr;
+}
+
+}  // namespace
+
 vexo::nyx::IMUserManager* vexo::nyx::IMUserManager::getUserManager(
     IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getUserManagerImp();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getUserManagerImp);
 }
 
 vexo::nyx::IMChat* vexo::nyx::IMChat::getChat(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getChatImp();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getChatImp);
 }
 
 vexo::nyx::IMAudio* vexo::nyx::IMAudio::getAudio(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getAudioImp();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getAudioImp);
 }
 
 vexo::nyx::IMVideo* vexo::nyx::IMVideo::getVideo(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getVideoImp();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getVideoImp);
 }
 
 vexo::nyx::IMScreen* vexo::nyx::IMScreen::getScreen(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getScreenImp();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getScreenImp);
 }
 
 vexo::nyx::IMWhiteboardModule* vexo::nyx::IMWhiteboardModule::getWhiteboard(
     IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getWhiteboardModuleImp();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getWhiteboardModuleImp);
 }
 
 vexo::nyx::IMAnnotationInternal*
 vexo::nyx::IMAnnotationInternal::getAnnotationInternal(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getAnnotationInternalImp();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getAnnotationInternalImp);
 }
 
 vexo::nyx::IRemoteCtrl* vexo::nyx::IRemoteCtrl::getRemoteCtrlModule(
     IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getRemoteCtlModule();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getRemoteCtlModule);
 }
 
 vexo::nyx::IMLocalRecord* vexo::nyx::IMLocalRecord::getRecord(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getLocalRecordImp();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getLocalRecordImp);
 }
 
 vexo::nyx::IMStreamExporter* vexo::nyx::IMStreamExporter::getExporter(
     IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getStreamExporterImp();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getStreamExporterImp);
 }
 
 vexo::nyx::IMSvrLive* vexo::nyx::IMSvrLive::getSvrLive(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getSvrLiveImp();
+  return ModuleOfRoom(room, &rtcimp::RoomImp::getSvrLiveImp);
 }
