@@ -425,8 +425,9 @@ class RoomImp : public vexo::nyx::IRoom,
   void AnnounceModulesAfterJoin(bool main);
   void ApplyDefaultCamera();
   void ReconcileUsersOnRejoin();
-  // The own node and user id and a participant, from the user manager when
-  // it exists (0, the room's user id and an empty id without it).
+  // The own node id, the own user id and a node's user id, from the user
+  // manager when it exists (0, the room's user id and an empty id without
+  // it); a participant's record, from the user manager made for it.
   int32_t ownNodeId() const;
   std::string ownUserId() const;
   std::string userIdOfNode(int32_t nodeId) const;
