@@ -16,14 +16,6 @@
 
 namespace rtcimp {
 
-namespace {
-
-// The engine's text option of a new room's audio codec.
-constexpr vexo::nyx::EngineOption kEngineAudioCodecOption =
-    static_cast<vexo::nyx::EngineOption>(7);
-
-}  // namespace
-
 RoomImp::RoomImp(vexo::nyx::IRoom::IListener* listener,
                  const std::string& roomId,
                  const std::string& userId)
@@ -81,7 +73,7 @@ void RoomImp::initRoom(vexo::nyx::INYXEngine* engine,
   if (!m_streamSessionManager)
     m_streamSessionManager = createManager();
   if (m_engine && !options().ro_audio_codec) {
-    std::string codec = m_engine->getOption(kEngineAudioCodecOption);
+    std::string codec = m_engine->getOption(vexo::nyx::eo_audio_codec);
     if (codec.empty())
       codec = "ISAC";
     std::lock_guard<std::mutex> lock(m_optionsLock);
