@@ -10,10 +10,10 @@ class SdkEngineFace : public EngineFace {
  public:
   // The first call makes the engine: the settings store's loading is that
   // call, so the engine exists before any window or the client's log.
-  void setOption(int code, const void* value) override {
+  void setOption(vexo::nyx::EngineOption option, const void* value) override {
     // The engine only reads through the pointer.
-    vexo::nyx::INYXEngine::Instance()->setOption(
-        static_cast<vexo::nyx::EngineOption>(code), const_cast<void*>(value));
+    vexo::nyx::INYXEngine::Instance()->setOption(option,
+                                                 const_cast<void*>(value));
   }
   int setLogParams(const std::string& params,
                    const std::string& fileName) override {

@@ -7,13 +7,18 @@
 
 #include <string>
 
+#include "nyx/nyx_engine_option.h"
+
 class EngineFace {
  public:
   virtual ~EngineFace() = default;
 
   // The engine's option setter: |value| points at the option's form
-  // (CameraCapability for 1, int for 2, 4 and 6, bool for 5 and 29).
-  virtual void setOption(int code, const void* value) = 0;
+  // (CameraCapability for eo_camera_capability_default; int for the
+  // publish and subscribe qualities and eo_video_codec; bool for
+  // eo_video_dual_stream, eo_video_capture_encoded and the audio
+  // processing switches).
+  virtual void setOption(vexo::nyx::EngineOption option, const void* value) = 0;
   // The SDK's log parameters and log file (UTF-8); 0 or 1001.
   virtual int setLogParams(const std::string& params,
                            const std::string& fileName) = 0;

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include "nyx/nyx_video_codec.h"
 #include "shell/app_dir.h"
 #include "shell/engine_face.h"
 #include "shell/secret_seal.h"
@@ -54,14 +55,11 @@ QString orDefault(const QString& value, const char* fallback) {
   return value.isEmpty() ? QString(fallback) : value;
 }
 
+// H.264 for a name outside the codec table (names are lower case).
 int codecNumber(const QString& name) {
-  if (name == "vp8")
-    return 0;
-  if (name == "vp9")
-    return 2;
-  if (name == "h265")
-    return 3;
-  return 1;  // "h264" and anything unknown
+  const vexo::nyx::VideoCodecEntry* entry =
+      vexo::nyx::FindVideoCodecByName(name.toStdString());
+  return entry ? entry->codec : vexo::nyx::codec_h264;
 }
 
 int qualityLevel(const QString& name) {
@@ -142,20 +140,21 @@ bool CSettingManager::load() {
 
   subscribeQuality_ = asInt(read(s, "subscribeQuality"));
   if (subscribeQuality_ > 0)
-    engine_->setOption(4, &subscribeQuality_);
+    engine_->setOption(vexo::nyx::eo_video_subscribe_quality,
+                       &subscribeQuality_);
   publishedQuality_ = asInt(read(s, "publishedQuality"));
   if (publishedQuality_ > 0)
-    engine_->setOption(2, &publishedQuality_);
+    engine_->setOption(vexo::nyx::eo_video_publish_quality, &publishedQuality_);
   renderUseCapture_ = asNumberFlag(read(s, "renderusecapture"));
-  engine_->setOption(29, &renderUseCapture_);
+  engine_->setOption(vexo::nyx::eo_video_capture_encoded, &renderUseCapture_);
   videoCodec_ = asInt(read(s, "videoCodec"));
-  engine_->setOption(6, &videoCodec_);
+  engine_->setOption(vexo::nyx::eo_video_codec, &videoCodec_);
 
   audioCodec_ = asText(read(s, "audioCodec")).toStdString();
   publishOption_ = asInt(read(s, "publishOption"));
   if (publishOption_ == 2) {
     const bool on = true;
-    engine_->setOption(5, &on);
+    engine_->setOption(vexo::nyx::eo_video_dual_stream, &on);
   }
   renderScalingType_ = asInt(read(s, "renderScalingType"));
   rtmpSite_ = asText(read(s, "rtmp_site"));
@@ -347,7 +346,7 @@ void CSettingManager::updateRoomParams(const ParamInfo& params) {
   roomParams_.max_bandwidth = maxBandwidth;
 
   videoCodec_ = codecNumber(params.video_codec);
-  engine_->setOption(6, &videoCodec_);
+  engine_->setOption(vexo::nyx::eo_video_codec, &videoCodec_);
   qInfo().noquote() << "setVideoCodec type = " + QString::number(videoCodec_);
   audioCodec_ = params.audio_codec.toStdString();
   qInfo().noquote() << "UpdateParams ,minVideoBitrate= " +
@@ -376,7 +375,7 @@ void CSettingManager::updateRoomParams(const ParamInfo& params) {
 
 void CSettingManager::setCaptureCapability(
     const vexo::nyx::CameraCapability& capability) {
-  engine_->setOption(1, &capability);
+  engine_->setOption(vexo::nyx::eo_camera_capability_default, &capability);
 }
 
 void CSettingManager::initSdkLog(const QString& logFolder) {

@@ -20,7 +20,7 @@ class RecordingEngineFace : public EngineFace {
     vexo::nyx::CameraCapability capability;  // 1
   };
 
-  void setOption(int code, const void* value) override {
+  void setOption(vexo::nyx::EngineOption code, const void* value) override {
     Option o;
     o.code = code;
     switch (code) {

@@ -181,9 +181,44 @@ def check_face(root):
     return problems
 
 
+# The engine's room modules meet their room through its face
+# (room/roommodulehost.h) and the module base, never through the room's
+# own header. Tests are exempt: a test that builds a real room drives the
+# room's own calls (its state, its module getters), which the face leaves
+# out on purpose.
+ROOM_HEADER = "sdk/nyxengine/src/room/roomimp.h"
+ROOM_MODULES = ("annotation", "audio", "chat", "compatibility", "localrecorder",
+                "remotectrl", "screen", "svrlive", "usermanager", "video",
+                "whiteboard")
+TEST_FILE = re.compile(
+    r"(^|/)testing/|_(unit)?test\.cc$|_fuzzer\.cc$|_benchmark\.cc$")
+
+
+def check_room_modules(root):
+    problems = []
+    for module in ROOM_MODULES:
+        folder = os.path.join(root, "sdk/nyxengine/src", module)
+        for here, _, files in os.walk(folder):
+            for name in sorted(files):
+                if not name.endswith(SOURCES):
+                    continue
+                rel = os.path.relpath(os.path.join(here, name), root)
+                if TEST_FILE.search(rel):
+                    continue
+                with open(os.path.join(root, rel), encoding="utf-8",
+                          errors="replace") as f:
+                    text = f.read()
+                for include in INCLUDE.findall(text):
+                    if resolve(root, rel, include) == ROOM_HEADER:
+                        problems.append("%s includes %s: a room module sees its "
+                                        "room through room/roommodulehost.h"
+                                        % (rel, ROOM_HEADER))
+    return problems
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
-    problems = check(root) + check_face(root)
+    problems = check(root) + check_face(root) + check_room_modules(root)
     for p in problems:
         print(p)
     if problems:

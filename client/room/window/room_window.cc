@@ -691,7 +691,9 @@ int RoomWindow::joinRoom(const QString& userName, const QString& userId,
 
   bool aec = settings()->isAudioAecDAEcho();
   EngineFace* engine = engineFace();
-  for (int option : {19, 20, 23})
+  for (vexo::nyx::EngineOption option :
+       {vexo::nyx::eo_audio_aec, vexo::nyx::eo_audio_da_echo,
+        vexo::nyx::eo_audio_highpass})
     engine->setOption(option, &aec);
 
   return _room->join(user, _password.toUtf8().toStdString(), nullptr);

@@ -128,7 +128,7 @@ class AnnotationImp : public AnnotationCapture::Listener,
   bool isWhiteboard() const { return whiteboard_.load(); }
   virtual void setDisplayRect(const tagRect& rect);
   // Binds the layer to its room and threads.
-  virtual void bindRoom(RoomImp* room,
+  virtual void bindRoom(RoomModuleHost* room,
                         rtcbase::RtThread* workThread,
                         rtcbase::RtThread* signalThread) {
     initRoomModule(room, workThread, signalThread);

@@ -40,7 +40,7 @@ AnnotationInternalImp::~AnnotationInternalImp() {
   m_invoker->Clear();
 }
 
-void AnnotationInternalImp::Init(RoomImp* room,
+void AnnotationInternalImp::Init(RoomModuleHost* room,
                                  rtcbase::RtThread* workThread,
                                  rtcbase::RtThread* signalThread) {
   ModuleCallLog::Record("AnnotationInternalImp::Init");
@@ -376,13 +376,6 @@ void AnnotationInternalImp::onAnnotaionClearNotfiy(std::string boardId,
 }  // namespace rtcimp
 
 // The public face.
-
-vexo::nyx::IMAnnotationInternal*
-vexo::nyx::IMAnnotationInternal::getAnnotationInternal(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getAnnotationInternalImp();
-}
 
 vexo::nyx::IMAnnotation* vexo::nyx::IMAnnotation::create(bool showToolbar,
                                                          bool ownerTools) {

@@ -29,7 +29,7 @@ class AnnotationInternalImp : public AnnotationImp::Listener,
   AnnotationInternalImp();
   ~AnnotationInternalImp() override;
 
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();

@@ -65,7 +65,7 @@ AudioDeviceImp::~AudioDeviceImp() {
 // --- binding and loading
 // ---------------------------------------------------------
 
-void AudioDeviceImp::Init(RoomImp* room,
+void AudioDeviceImp::Init(RoomModuleHost* room,
                           AudioImp* owner,
                           rtcbase::RtThread* workThread,
                           rtcbase::RtThread* signalThread) {
@@ -597,8 +597,8 @@ void AudioDeviceImp::PostToListener(
   RTLOG(LS_INFO) << text.str();
   // Called past the dispatch table: a room that is going changes it as its
   // destruction begins, and stops the events only just after.
-  if (RoomImp* room = m_recordRoom.load())
-    room->RoomImp::createLogPduMsg(text.str(), 2, 0);
+  if (RoomModuleHost* room = m_recordRoom.load())
+    room->createLogPduMsg(text.str(), 2, 0);
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
   rtcbase::RtThread* events = signalThread();
   if (!m_listener || !events)
@@ -715,7 +715,7 @@ int AudioDeviceImp::GetRemoteMicrophoneStatus(const std::string& userId) {
 
 int AudioDeviceImp::AddRemoteMicrophone(const std::string& userId,
                                         vexo::nyx::Microphone& microphone) {
-  RoomImp* room = m_recordRoom.load();
+  RoomModuleHost* room = m_recordRoom.load();
   DeviceIdCompatibilityManager* ids =
       room ? room->getDeviceIdCompatibilityManager() : nullptr;
   if (ids)

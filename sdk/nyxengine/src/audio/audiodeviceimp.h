@@ -62,7 +62,7 @@ class AudioDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
   int getPlayoutLevel() override;
 
   // For the room, the user manager and the audio module.
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             AudioImp* owner,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
@@ -148,7 +148,7 @@ class AudioDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
   std::atomic<AudioImp*> m_owner{nullptr};
   // The room the event records go to: cleared before the binding is, as
   // events and the application's calls read it on their own threads.
-  std::atomic<RoomImp*> m_recordRoom{nullptr};
+  std::atomic<RoomModuleHost*> m_recordRoom{nullptr};
   std::string m_ownUserId;
   // The local lists were read since the module was last bound.
   std::atomic<bool> m_loaded{false};

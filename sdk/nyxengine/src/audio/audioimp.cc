@@ -57,7 +57,7 @@ AudioImp::~AudioImp() {
 // --- binding
 // ------------------------------------------------------------------
 
-void AudioImp::Init(RoomImp* room,
+void AudioImp::Init(RoomModuleHost* room,
                     rtcbase::scoped_refptr<StreamSession> streamSession,
                     AudioDeviceImp* audioDeviceImp,
                     rtcbase::RtThread* workThread,
@@ -128,10 +128,10 @@ void AudioImp::Record(const char* operation,
                       int level) {
   if (level == kLogInfo && !detail.empty())
     RTLOG_F(LS_INFO) << detail;
-  RoomImp* room = m_room;
+  RoomModuleHost* room = m_room;
   if (room) {
     // Not through the virtual table: see Relay.
-    room->RoomImp::createLogPduMsg(
+    room->createLogPduMsg(
         std::string("rtcimp::AudioImp::") + operation + ":" + detail, level, 0);
   }
 }
@@ -492,7 +492,7 @@ int AudioImp::setMixerDataListener(vexo::nyx::IAudioRender* listener,
                                    int sampleRate,
                                    int channels) {
   bool cbBuffered = true;
-  if (RoomImp* room = m_room)
+  if (RoomModuleHost* room = m_room)
     cbBuffered = RoomOptions::flag(room->options().ro_mixer_buffering);
   RTLOG_F(LS_INFO) << "adapter=" << static_cast<void*>(mixerDataAdapter())
                    << ",listener=" << static_cast<void*>(listener)
@@ -928,7 +928,6 @@ void AudioImp::onUnSubscriptionAudio(int32_t result,
     CallBack_onUnsubscribeMicrophoneResult(result, userId);
 }
 
-
 // --- listener events
 // -----------------------------------------------------------
 
@@ -960,8 +959,8 @@ void AudioImp::Relay(const char* name,
   // Device events may still arrive while the room's destructor runs (it
   // stops them first thing): the call is made without reading the room's
   // virtual table, which the destructor rewrites.
-  if (RoomImp* room = m_room)
-    room->RoomImp::createLogPduMsg(text.str(), kLogInfo, 0);
+  if (RoomModuleHost* room = m_room)
+    room->createLogPduMsg(text.str(), kLogInfo, 0);
   if (call)
     PostToListener(call);
 }
@@ -1052,7 +1051,7 @@ void AudioImp::HandleAddMicphone(const std::string& body) {
   microphone.status = toDeviceStatus(message.speaker().status());
   if (m_audioDevice)
     m_audioDevice->AddRemoteMicrophone(owner, microphone);
-  RoomImp* room = m_room;
+  RoomModuleHost* room = m_room;
   // Announcements made while joining only fill the records.
   if (room && room->isJoinComplete())
     CallBack_onMicrophoneStatusNotify(microphone.status, owner);
@@ -1312,7 +1311,7 @@ void AudioImp::PublishActiveSpeaker(const std::string& userId) {
   if (!worker)
     return;
   m_invoker->InvokeAsync(worker, [this, userId] {
-    if (RoomImp* room = m_room)
+    if (RoomModuleHost* room = m_room)
       room->updateAppData("meeting_lecturer", userId);
   });
 }
@@ -1324,15 +1323,3 @@ void AudioImp::ResetActiveSpeaker() {
 }
 
 }  // namespace rtcimp
-
-namespace vexo {
-namespace nyx {
-
-IMAudio* IMAudio::getAudio(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getAudioImp();
-}
-
-}  // namespace nyx
-}  // namespace vexo

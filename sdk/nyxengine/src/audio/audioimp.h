@@ -153,7 +153,7 @@ class AudioImp : public RoomModuleInternal<vexo::nyx::IMAudio>,
 
   // Stores the audio device, takes |streamSession| (null included) and
   // registers the sink with it, then binds to the room and its threads.
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::scoped_refptr<StreamSession> streamSession,
             AudioDeviceImp* audioDeviceImp,
             rtcbase::RtThread* workThread,

@@ -51,7 +51,7 @@ ChatImp::~ChatImp() {
   m_historyLock = nullptr;
 }
 
-void ChatImp::Init(RoomImp* room,
+void ChatImp::Init(RoomModuleHost* room,
                    rtcbase::RtThread* workThread,
                    rtcbase::RtThread* signalThread) {
   ModuleCallLog::Record("ChatImp::Init");
@@ -84,7 +84,7 @@ void ChatImp::DispatchData(int type,
 }
 
 void ChatImp::OperationLog(const std::string& text) {
-  if (RoomImp* room = m_room)
+  if (RoomModuleHost* room = m_room)
     room->createLogPduMsg(text, 2, 0);
 }
 
@@ -287,12 +287,6 @@ namespace nyx {
 std::string toString(const Message& message) {
   return "Message: [" + message.fromId + " , " + message.fromName + " , " +
          message.message + "]";
-}
-
-IMChat* IMChat::getChat(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getChatImp();
 }
 
 }  // namespace nyx

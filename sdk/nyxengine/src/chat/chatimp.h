@@ -33,7 +33,7 @@ class ChatImp : public RoomModuleInternal<vexo::nyx::IMChat> {
   ChatImp();
   ~ChatImp() override;
 
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();

@@ -45,7 +45,7 @@ LocalRecordImp::~LocalRecordImp() {
   m_streamSession = nullptr;
 }
 
-void LocalRecordImp::Init(RoomImp* room,
+void LocalRecordImp::Init(RoomModuleHost* room,
                           rtcbase::scoped_refptr<StreamSession> streamSession,
                           rtcbase::RtThread* workThread,
                           rtcbase::RtThread* signalThread) {
@@ -297,15 +297,3 @@ void LocalRecordImp::DropBridges() {
 }
 
 }  // namespace rtcimp
-
-namespace vexo {
-namespace nyx {
-
-IMLocalRecord* IMLocalRecord::getRecord(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getLocalRecordImp();
-}
-
-}  // namespace nyx
-}  // namespace vexo

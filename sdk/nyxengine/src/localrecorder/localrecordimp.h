@@ -30,7 +30,7 @@ class LocalRecordImp : public RoomModuleInternal<vexo::nyx::IMLocalRecord> {
   LocalRecordImp();
   ~LocalRecordImp() override;
 
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::scoped_refptr<StreamSession> streamSession,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);

@@ -73,7 +73,7 @@ StreamExporterImp::~StreamExporterImp() {
 }
 
 void StreamExporterImp::Init(
-    RoomImp* room,
+    RoomModuleHost* room,
     rtcbase::scoped_refptr<StreamSession> streamSession,
     rtcbase::RtThread* workThread,
     rtcbase::RtThread* signalThread) {
@@ -372,15 +372,3 @@ vexo::nyx::IVideoMixer* StreamExporterImp::getLocalVideoMixer(
 }
 
 }  // namespace rtcimp
-
-namespace vexo {
-namespace nyx {
-
-IMStreamExporter* IMStreamExporter::getExporter(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getStreamExporterImp();
-}
-
-}  // namespace nyx
-}  // namespace vexo

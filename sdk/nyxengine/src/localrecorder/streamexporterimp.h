@@ -41,7 +41,7 @@ class StreamExporterImp
   StreamExporterImp();
   ~StreamExporterImp() override;
 
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::scoped_refptr<StreamSession> streamSession,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
@@ -105,7 +105,9 @@ class StreamExporterImp
   vexo::nyx::IVideoMixer* getLocalVideoMixer(std::string eId) override;
 
   // ExporterOwner (the shared names answer for both bases).
-  vexo::nyx::IRoom* getRoom() override { return m_room; }
+  vexo::nyx::IRoom* getRoom() override {
+    return RoomModuleInternal<vexo::nyx::IMStreamExporter>::getRoom();
+  }
   std::string getExporterRoomId() override;
   std::string getSelfUserId() override;
   std::string getOwnerId(const std::string& deviceId) override {

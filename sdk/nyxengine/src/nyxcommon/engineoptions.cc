@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "nyx/nyx_video_codec.h"
 #include "src/nyxbase/peerconnection/engine4baseoptions.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtcoption.h"
@@ -116,30 +117,19 @@ std::string TextOfRatio(int ratio) {
   return "";
 }
 
+// Any case; VP8 for a name outside the table.
 VideoCodec CodecOfText(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(toupper(c)); });
-  if (text == "VP9")
-    return vexo::nyx::codec_vp9;
-  if (text == "H264")
-    return vexo::nyx::codec_h264;
-  if (text == "H265")
-    return vexo::nyx::codec_h265;
-  return vexo::nyx::codec_vp8;
+  const vexo::nyx::VideoCodecEntry* entry =
+      vexo::nyx::FindVideoCodecByPriorityName(text);
+  return entry ? entry->codec : vexo::nyx::codec_vp8;
 }
 
-// The base layer's name of a codec.
+// The base layer's name of a codec; VP8's for a number outside the table.
 const char* PriorityNameOfCodec(VideoCodec codec) {
-  switch (codec) {
-    case vexo::nyx::codec_h264:
-      return "H264";
-    case vexo::nyx::codec_vp9:
-      return "VP9";
-    case vexo::nyx::codec_h265:
-      return "H265";
-    default:
-      return "VP8";
-  }
+  const vexo::nyx::VideoCodecEntry* entry = vexo::nyx::FindVideoCodec(codec);
+  return entry ? entry->priorityName : "VP8";
 }
 
 // The integer member |name| of a JSON object; 0 when absent or not a

@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include "nyx/nyx_video_codec.h"
+
 namespace vexo {
 namespace nyx {
 
@@ -19,8 +21,8 @@ std::string Named(long long value,
 }  // namespace
 
 std::string toString(VideoCodec codec) {
-  static const char* const kNames[] = {"vp8", "h264", "vp9", "h265"};
-  return Named(codec, kNames, "none");
+  const VideoCodecEntry* entry = FindVideoCodec(codec);
+  return entry ? entry->name : "none";
 }
 
 std::string toString(DeviceStatus status) {

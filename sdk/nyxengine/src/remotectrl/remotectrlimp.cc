@@ -18,7 +18,7 @@ CRemoteCtrlImp::~CRemoteCtrlImp() {
   m_controlleds.clear();
 }
 
-void CRemoteCtrlImp::Init(RoomImp* room,
+void CRemoteCtrlImp::Init(RoomModuleHost* room,
                           rtcbase::RtThread* workThread,
                           rtcbase::RtThread* signalThread) {
   ModuleCallLog::Record("CRemoteCtrlImp::Init");
@@ -86,15 +86,3 @@ void CRemoteCtrlImp::OnRoomLeft() {
 }
 
 }  // namespace rtcimp
-
-namespace vexo {
-namespace nyx {
-
-IRemoteCtrl* IRemoteCtrl::getRemoteCtrlModule(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getRemoteCtlModule();
-}
-
-}  // namespace nyx
-}  // namespace vexo

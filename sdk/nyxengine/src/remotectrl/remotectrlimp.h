@@ -23,7 +23,7 @@ class CRemoteCtrlImp : public RoomModuleInternal<vexo::nyx::IRemoteCtrl> {
   ~CRemoteCtrlImp() override;
 
   // Binds the module and makes both sides.
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();

@@ -29,7 +29,7 @@ class RemoteCtrlSide : public rtcbase::RtMessageHandler,
 
   ~RemoteCtrlSide() override { StopTimers(); }
 
-  void Bind(RoomImp* room,
+  void Bind(RoomModuleHost* room,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread) {
     this->initRoomModule(room, workThread, signalThread);

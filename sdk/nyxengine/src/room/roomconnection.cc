@@ -9,8 +9,6 @@
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/roomimp.h"
 #include "src/room/roomlogline.h"
-#include "src/screen/screenimp.h"
-#include "src/usermanager/usermanagerimp.h"
 
 namespace rtcimp {
 
@@ -285,9 +283,7 @@ void RoomImp::iSycnReJoin() {
                    << ",autoRejoin="
                    << RoomOptions::flag(current.ro_auto_rejoin);
   ++m_rejoinCount;
-  if (m_userManager)
-    m_userManager->StartRejoinReconciliation(
-        UserManagerImp::kRejoinReconciliationMs);
+  ReconcileUsersOnRejoin();
   m_clientState = cs_rejoining;
   startConnection();
   workThread()->PostDelayed(kAttemptTimeoutMs, this, kRejoinTimeoutMsg);
@@ -322,7 +318,7 @@ int RoomImp::close() {
     return OnWorker([this] { return close(); }, 1015);
   if (!m_streamSession)
     return 1015;
-  const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+  const int32_t self = ownNodeId();
   room_pdu::CloseRoomReq request;
   request.set_node_id(self);
   request.set_room_id(m_realRoomId);
@@ -453,7 +449,7 @@ void RoomImp::KickoutByOthers(int reason, const std::string& fromId) {
   ROOM_LOG_F(LS_INFO) << "kickout by someone. result=" << reason
                    << ",fromId=" << fromId;
   if (m_streamSession) {
-    const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+    const int32_t self = ownNodeId();
     room_pdu::UserMsg ack;
     ack.set_node_id(self);
     ack.set_opt(room_pdu::kickoff);
@@ -496,8 +492,7 @@ void RoomImp::CallBack_onLeaveIndication(int reason,
   }
   ROOM_LOG_F(LS_INFO) << "m_listener=" << static_cast<const void*>(m_listener)
                    << ",reason=" << reason << ",fromId=" << fromId;
-  if (m_screen)
-    m_screen->endAnnotation();
+  EndScreenAnnotation();
   leave(reason);
   if (!notify)
     return;

@@ -8,14 +8,11 @@
 #include <stdlib.h>
 
 #include "room_cmd_2.1.0.pb.h"
-#include "src/audio/audioimp.h"
-#include "src/compatibility/deviceidcompatibilitymanager.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/stringhelpers.h"
 #include "src/nyxcommon/nyxcheck.h"
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/roomimp.h"
-#include "src/usermanager/usermanagerimp.h"
 
 namespace rtcimp {
 
@@ -62,7 +59,7 @@ int RoomImp::sendPublicData(const char* data, unsigned int len) {
   RTLOG_F(LS_INFO) << "len=" << len;
   room_pdu::DATA message;
   message.set_content(std::string(data, len));
-  const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+  const int32_t self = ownNodeId();
   return m_streamSession->sendPdu(room_pdu::PUBLIC_DATA, 0, self, 0,
                                   room_pdu::SerializeBody(message));
 }
@@ -79,14 +76,14 @@ int RoomImp::sendPrivateData(const char* data,
     return 1008;
   }
   RTLOG_F(LS_INFO) << "toId=" << toId << ",len=" << len;
-  const vexo::nyx::User user = getUserManagerImp()->getUser(toId);
+  const vexo::nyx::User user = participant(toId);
   if (!user.isValid()) {
     RTLOG_F(LS_INFO) << "Not found user by userId=" << toId;
     return 1011;
   }
   room_pdu::DATA message;
   message.set_content(std::string(data, len));
-  const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+  const int32_t self = ownNodeId();
   return m_streamSession->sendPdu(room_pdu::PRIVATE_DATA, 0, self, user.nodeId,
                                   room_pdu::SerializeBody(message));
 }
@@ -103,9 +100,7 @@ void RoomImp::HandleRoomData(const std::string& body, int src, bool isPublic) {
   room_pdu::DATA message;
   message.ParsePartialFromString(body);
   // An unknown sender's data is still delivered, without a name.
-  const std::string fromId =
-      m_userManager ? m_userManager->getUserByNodeId(src).userId
-                    : std::string();
+  const std::string fromId = userIdOfNode(src);
   RTLOG_F(LS_INFO) << (isPublic ? "public" : "private")
                    << " data, fromId=" << fromId;
   std::lock_guard<std::recursive_mutex> lock(*m_lock);
@@ -178,7 +173,7 @@ int RoomImp::updateAppData(const std::string& key, const std::string& value) {
       previous = found->second;
     m_appData[trimmedKey] = trimmedValue;
   }
-  const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+  const int32_t self = ownNodeId();
   const int rv = m_streamSession->sendPdu(room_pdu::ROOM_DATA_INFO, 0, self, 0,
                                           room_pdu::SerializeBody(info));
   if (rv != 0) {
@@ -201,8 +196,7 @@ void RoomImp::HandleRoomDataInfo(const std::string& body) {
                         << info.room_id();
     return;
   }
-  const std::string self =
-      m_userManager ? m_userManager->getSelfUserId() : m_userId;
+  const std::string self = ownUserId();
   bool voiceActivated = false;
   for (const room_pdu::RoomKV& kv : info.kvs()) {
     {
@@ -235,12 +229,6 @@ void RoomImp::CallBack_onAppDataNotify(const std::string& key,
   });
 }
 
-void RoomImp::StartVoiceActived() {
-  AudioImp* audio = getAudioImp();
-  if (audio && !audio->ismonitorAudioLevel())
-    audio->monitorAudioLevel();
-}
-
 int RoomImp::kickoutUser(int reason, const std::string& userId) {
   if (OffWorker())
     return OnWorker([&] { return kickoutUser(reason, userId); }, 1015);
@@ -250,7 +238,7 @@ int RoomImp::kickoutUser(int reason, const std::string& userId) {
     return 1008;
   std::string trimmed = userId;
   rtcbase::TrimString(trimmed);
-  const vexo::nyx::User user = getUserManagerImp()->getUser(trimmed);
+  const vexo::nyx::User user = participant(trimmed);
   if (!user.isValid()) {
     RTLOG_F(LS_ERROR) << "(!user.isValid())";
     return 1008;
@@ -259,7 +247,7 @@ int RoomImp::kickoutUser(int reason, const std::string& userId) {
   createLogPduMsg("rtcimp::RoomImp::kickoutUser:reason=" +
                       std::to_string(reason) + ",userId=" + trimmed,
                   2, 0);
-  const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+  const int32_t self = ownNodeId();
   room_pdu::UserMsg message;
   message.set_node_id(self);
   message.set_opt(room_pdu::kickoff);

@@ -3,46 +3,24 @@
 #include <utility>
 
 #include "room_cmd_2.1.0.pb.h"
-#include "statistic.pb.h"
-#include "statistic_log.pb.h"
-#include "src/annotation/annotationinternalimp.h"
-#include "src/audio/audiodeviceimp.h"
-#include "src/audio/audioimp.h"
-#include "src/chat/chatimp.h"
-#include "src/compatibility/deviceidcompatibilitymanager.h"
-#include "src/localrecorder/localrecordimp.h"
-#include "src/localrecorder/streamexporterimp.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtfunctor.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxengine/nyxengineimp.h"
 #include "src/pdu/room_pdu_envelope.h"
-#include "src/remotectrl/remotectrlimp.h"
 #include "src/room/roomlogline.h"
 #include "src/room/roommanager.h"
 #include "src/room/streamsessionreleaser.h"
-#include "src/screen/screendeviceimp.h"
-#include "src/screen/screenimp.h"
-#include "src/svrlive/svrliveimp.h"
-#include "src/usermanager/usermanagerimp.h"
-#include "src/video/cameradeviceimp.h"
-#include "src/video/videoimp.h"
-#include "src/whiteboard/whiteboardmoduleimp.h"
+#include "statistic.pb.h"
+#include "statistic_log.pb.h"
 
 namespace rtcimp {
-
-namespace {
-
-// The engine's text option of a new room's audio codec.
-constexpr vexo::nyx::EngineOption kEngineAudioCodecOption =
-    static_cast<vexo::nyx::EngineOption>(7);
-
-}  // namespace
 
 RoomImp::RoomImp(vexo::nyx::IRoom::IListener* listener,
                  const std::string& roomId,
                  const std::string& userId)
-    : m_listener(listener),
+    : RoomModuleHost(this, &RoomImp::RecordOperation),
+      m_listener(listener),
       m_roomId(roomId),
       m_realRoomId(roomId),
       m_userId(userId),
@@ -50,6 +28,14 @@ RoomImp::RoomImp(vexo::nyx::IRoom::IListener* listener,
   m_publishedRoomInfo.emplace_back();
   RTLOG_F(LS_INFO) << "room construction: roomId=" << roomId
                    << ",userId=" << userId;
+}
+
+void RoomImp::RecordOperation(RoomModuleHost* host,
+                              std::string text,
+                              int32_t level,
+                              int64_t time) {
+  static_cast<RoomImp*>(host)->RoomImp::createLogPduMsg(std::move(text), level,
+                                                        time);
 }
 
 RoomImp::~RoomImp() {
@@ -71,38 +57,9 @@ RoomImp::~RoomImp() {
   m_roomId.clear();
   m_realRoomId.clear();
 
-  delete m_userManager;
-  m_userManager = nullptr;
-  delete m_video;
-  m_video = nullptr;
-  delete m_cameraDevices;
-  m_cameraDevices = nullptr;
-  delete m_audio;
-  m_audio = nullptr;
-  delete m_audioDevices;
-  m_audioDevices = nullptr;
-  delete m_screen;
-  m_screen = nullptr;
-  delete m_screenDevices;
-  m_screenDevices = nullptr;
-  delete m_chat;
-  m_chat = nullptr;
-  delete m_whiteboard;
-  m_whiteboard = nullptr;
-  delete m_annotation;
-  m_annotation = nullptr;
-  delete m_svrLive;
-  m_svrLive = nullptr;
-  delete m_streamExporter;
-  m_streamExporter = nullptr;
-  delete m_remoteCtrl;
-  m_remoteCtrl = nullptr;
-  delete m_localRecord;
-  m_localRecord = nullptr;
+  DeleteModules();
   delete m_roomLock;
   m_roomLock = nullptr;
-  delete m_compatibility;
-  m_compatibility = nullptr;
   uninitModule();
   RTLOG_F(LS_INFO) << "room destructor: end";
 }
@@ -116,7 +73,7 @@ void RoomImp::initRoom(vexo::nyx::INYXEngine* engine,
   if (!m_streamSessionManager)
     m_streamSessionManager = createManager();
   if (m_engine && !options().ro_audio_codec) {
-    std::string codec = m_engine->getOption(kEngineAudioCodecOption);
+    std::string codec = m_engine->getOption(vexo::nyx::eo_audio_codec);
     if (codec.empty())
       codec = "ISAC";
     std::lock_guard<std::mutex> lock(m_optionsLock);
@@ -194,14 +151,7 @@ int RoomImp::leave(int reason) {
   }
   ROOM_LOG_F(LS_INFO) << "roomId=" << m_roomId << ",realRoomId=" << m_realRoomId
                       << ",userId=" << m_userId;
-  if (m_audio && m_audio->getMicrophoneStatus() > vexo::nyx::ds_ready) {
-    ROOM_LOG_F(LS_INFO) << "closeMicrophone when leave.";
-    m_audio->closeMicrophone();
-  }
-  if (m_screen)
-    m_screen->endAnnotation();
-  if (m_remoteCtrl)
-    m_remoteCtrl->OnRoomLeft();
+  ModulesLeaving();
   ROOM_LOG_F(LS_INFO) << "begin, reason=" << reason;
   const ClientState old = m_clientState;
   m_clientState = cs_leave;
@@ -210,7 +160,7 @@ int RoomImp::leave(int reason) {
       engine->removeRequest(m_pendingLookup);
     m_pendingLookup = nullptr;
   }
-  const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+  const int32_t self = ownNodeId();
   room_pdu::UserMsg message;
   message.set_node_id(self);
   message.set_opt(room_pdu::leave);
@@ -226,8 +176,7 @@ int RoomImp::leave(int reason) {
   }
   // The server ends its exporters only when it hears of them, which needs
   // the channel: they end before it closes.
-  if (m_streamExporter)
-    m_streamExporter->stopExporterAll();
+  StopExporters();
   iSyncCloseSignalSession();
   UnInitAllModules();
   DiscardQueuedWork();
@@ -256,93 +205,6 @@ int RoomImp::isRoomWorking() {
   return 1015;
 }
 
-UserManagerImp* RoomImp::getUserManagerImp() {
-  return LazyModule(m_userManager);
-}
-
-ChatImp* RoomImp::getChatImp() {
-  return LazyModule(m_chat);
-}
-
-SvrLiveImp* RoomImp::getSvrLiveImp() {
-  return LazyModule(m_svrLive);
-}
-
-AudioImp* RoomImp::getAudioImp() {
-  return ObtainModule(m_audio, [this] {
-    m_audio = new AudioImp();
-    m_audioDevices = new AudioDeviceImp();
-    m_audio->setAutoSubscribe(
-        RoomOptions::flag(options().ro_audio_auto_subscribe));
-    m_audio->Init(this, m_streamSession, m_audioDevices, workThread(),
-                  signalThread());
-    m_audioDevices->Init(this, m_audio, workThread(), signalThread());
-    m_modulesCreated = true;
-  });
-}
-
-WhiteboardModuleImp* RoomImp::getWhiteboardModuleImp() {
-  return LazyModule(m_whiteboard);
-}
-
-AnnotationInternalImp* RoomImp::getAnnotationInternalImp() {
-  return LazyModule(m_annotation);
-}
-
-CRemoteCtrlImp* RoomImp::getRemoteCtlModule() {
-  return ObtainModule(m_remoteCtrl, [this] {
-    RTLOG_F(LS_INFO) << "room=" << static_cast<const void*>(this);
-    m_remoteCtrl = new CRemoteCtrlImp();
-    m_remoteCtrl->Init(this, workThread(), signalThread());
-    m_modulesCreated = true;
-  });
-}
-
-VideoImp* RoomImp::getVideoImp() {
-  return ObtainModule(m_video, [this] {
-    m_video = new VideoImp();
-    m_cameraDevices = new CameraDeviceImp();
-    m_video->Init(this, m_streamSession, m_cameraDevices, workThread(),
-                  signalThread());
-    m_cameraDevices->Init(this, m_video, workThread(), signalThread());
-    m_modulesCreated = true;
-  });
-}
-
-ScreenImp* RoomImp::getScreenImp() {
-  return ObtainModule(m_screen, [this] {
-    m_screen = new ScreenImp();
-    m_screenDevices = new ScreenDeviceImp();
-    m_screen->Init(this, m_streamSession, m_screenDevices, workThread(),
-                   signalThread());
-    m_screenDevices->Init(this, m_screen, workThread(), signalThread());
-    m_screen->setRemoteCtrl(getRemoteCtlModule());
-    m_modulesCreated = true;
-  });
-}
-
-LocalRecordImp* RoomImp::getLocalRecordImp() {
-  return ObtainModule(m_localRecord, [this] {
-    m_localRecord = new LocalRecordImp();
-    m_localRecord->Init(this, m_streamSession, workThread(), signalThread());
-    m_modulesCreated = true;
-  });
-}
-
-StreamExporterImp* RoomImp::getStreamExporterImp() {
-  return ObtainModule(m_streamExporter, [this] {
-    m_streamExporter = new StreamExporterImp();
-    m_streamExporter->Init(this, m_streamSession, workThread(), signalThread());
-    m_modulesCreated = true;
-  });
-}
-
-DeviceIdCompatibilityManager* RoomImp::getDeviceIdCompatibilityManager() {
-  if (!m_compatibility)
-    m_compatibility = new DeviceIdCompatibilityManager();
-  return m_compatibility;
-}
-
 StreamSession* RoomImp::getStreamSession() {
   if (!m_streamSessionManager)
     m_streamSessionManager = createManager();
@@ -359,58 +221,6 @@ StreamSession* RoomImp::getStreamSession() {
   }
   m_modulesCreated = true;
   return m_streamSession.get();
-}
-
-void RoomImp::StopDeviceEvents() {
-  if (m_audioDevices)
-    m_audioDevices->StopDeviceEvents();
-  if (m_cameraDevices)
-    m_cameraDevices->StopDeviceEvents();
-}
-
-void RoomImp::UnInitAllModules() {
-  RTLOG_F(LS_INFO) << "uninit room begin...";
-  // An event under way would reach the modules unbound below.
-  StopDeviceEvents();
-  // Held until the modules let go of theirs, then dropped on the
-  // releasing thread: the last reference must not go on the SDK thread.
-  rtcbase::scoped_refptr<StreamSession> session = m_streamSession;
-  rtcbase::scoped_refptr<StreamSessionManager> manager =
-      m_streamSessionManager;
-  if (m_streamSession) {
-    m_streamSession->closeConnect();
-    m_streamSession->uninitlize();
-    std::lock_guard<std::mutex> lock(m_sessionLock);
-    m_streamSession = nullptr;
-    m_streamChannel = nullptr;
-  }
-  m_streamSessionManager = nullptr;
-  if (m_localRecord)
-    m_localRecord->UnInit();
-  if (m_svrLive)
-    m_svrLive->UnInit();
-  if (m_streamExporter)
-    m_streamExporter->UnInit();
-  if (m_chat)
-    m_chat->UnInit();
-  if (m_userManager)
-    m_userManager->UnInit();
-  if (m_audio)
-    m_audio->UnInit();
-  if (m_audioDevices)
-    m_audioDevices->UnInit();
-  if (m_video)
-    m_video->UnInit();
-  if (m_cameraDevices)
-    m_cameraDevices->UnInit();
-  if (m_screen)
-    m_screen->UnInit();
-  if (m_screenDevices)
-    m_screenDevices->UnInit();
-  m_modulesCreated = false;
-  StreamSessionReleaser::Release(workThread(), std::move(session),
-                                 std::move(manager));
-  RTLOG_F(LS_INFO) << "uninit room end.";
 }
 
 rtcbase::scoped_refptr<SignalSession> RoomImp::mainSession() {
@@ -439,7 +249,7 @@ int RoomImp::SendData(int type,
 }
 
 int RoomImp::SendData(int type, const std::string& body) {
-  const int32_t self = m_userManager ? m_userManager->getSelfNodeId() : 0;
+  const int32_t self = ownNodeId();
   return SendData(type, 0, self, 0, body);
 }
 

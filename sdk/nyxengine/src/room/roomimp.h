@@ -35,6 +35,7 @@
 #include "src/nyxbase/signalsession/signalsession.h"
 #include "src/nyxcommon/mcuconfig.h"
 #include "src/nyxcommon/moduleinternal.h"
+#include "src/room/roommodulehost.h"
 #include "src/room/roomoptions.h"
 #include "src/room/uploadcache.h"
 
@@ -73,7 +74,8 @@ class RoomImp : public vexo::nyx::IRoom,
                 public rtcbase::RtMessageHandler,
                 public rtcbase::SignalChannel::Listener,
                 public ModuleInternal,
-                public ConnectionSink {
+                public ConnectionSink,
+                public RoomModuleHost {
  public:
   enum ClientState : int32_t {
     cs_init = 0,
@@ -134,7 +136,7 @@ class RoomImp : public vexo::nyx::IRoom,
   std::string getOption(int type) override;
   int getOption(int type, void* value) override;
   // A copy of the options taken under their lock, for the room's own reads.
-  RoomOptions options() const;
+  RoomOptions options() const override;
 
   // Statistics and the operation log (roomupload.cc).
   int enableStats(bool enable) override;
@@ -189,22 +191,22 @@ class RoomImp : public vexo::nyx::IRoom,
   void UploadEngineLogRecords();
 
   // The module objects, each made and bound on the first call.
-  UserManagerImp* getUserManagerImp();
+  UserManagerImp* getUserManagerImp() override;
   ChatImp* getChatImp();
   SvrLiveImp* getSvrLiveImp();
-  AudioImp* getAudioImp();
+  AudioImp* getAudioImp() override;
   WhiteboardModuleImp* getWhiteboardModuleImp();
-  AnnotationInternalImp* getAnnotationInternalImp();
+  AnnotationInternalImp* getAnnotationInternalImp() override;
   CRemoteCtrlImp* getRemoteCtlModule();
   VideoImp* getVideoImp();
   ScreenImp* getScreenImp();
   LocalRecordImp* getLocalRecordImp();
   StreamExporterImp* getStreamExporterImp();
   // Made on first use, binds nothing.
-  DeviceIdCompatibilityManager* getDeviceIdCompatibilityManager();
+  DeviceIdCompatibilityManager* getDeviceIdCompatibilityManager() override;
   // The current stream session, taken from the manager when there is none;
   // may be null.
-  StreamSession* getStreamSession();
+  StreamSession* getStreamSession() override;
 
   // Unbinds the modules (not the whiteboard, annotation and remote
   // control) and drops the stream session and its manager.
@@ -217,7 +219,9 @@ class RoomImp : public vexo::nyx::IRoom,
   // 0 while isWorking, else 1015.
   int isRoomWorking();
   // Joined, whatever the connection.
-  bool isJoinComplete() const { return m_clientState == cs_joinComplete; }
+  bool isJoinComplete() const override {
+    return m_clientState == cs_joinComplete;
+  }
   // One room message on the main signalling session: 1016 without one,
   // 1008 for a negative node id or an empty body, else the session's
   // result.
@@ -225,7 +229,7 @@ class RoomImp : public vexo::nyx::IRoom,
                int priority,
                int srcNodeId,
                int dstNodeId,
-               const std::string& body);
+               const std::string& body) override;
   // Priority 0, the own node id as source, the room server as destination.
   int SendData(int type, const std::string& body);
 
@@ -268,10 +272,20 @@ class RoomImp : public vexo::nyx::IRoom,
 
   // Called by the user manager: the server or a host ejected this
   // participant.
-  void KickoutByServer(int reason, const std::string& fromId);
-  void KickoutByOthers(int reason, const std::string& fromId);
+  void KickoutByServer(int reason, const std::string& fromId) override;
+  void KickoutByOthers(int reason, const std::string& fromId) override;
   // The name the room joins and re-joins with.
-  void setOwnUserName(const std::string& name) { m_userName = name; }
+  void setOwnUserName(const std::string& name) override { m_userName = name; }
+  // The participants' devices and departures, to the modules.
+  void handOnUserCameras(const std::string& userId,
+                         std::vector<vexo::nyx::Camera>& cameras) override;
+  void handOnUserMicrophones(
+      const std::string& userId,
+      std::vector<vexo::nyx::Microphone>& microphones) override;
+  void handOnUserDesktops(
+      const std::string& userId,
+      const std::vector<const room_pdu::Desktop*>& desktops) override;
+  void onUserLeftModules(const std::string& userId) override;
   // The modules when they exist; never made here.
   AudioImp* existingAudio() const { return m_audio; }
   VideoImp* existingVideo() const { return m_video; }
@@ -384,6 +398,47 @@ class RoomImp : public vexo::nyx::IRoom,
       m_modulesCreated = true;
     });
   }
+
+  // The modules' side of the room's steps (roommodules.cc). Deletes every
+  // module object.
+  void DeleteModules();
+  // Before a leave: the microphone closes, the annotation of a shared
+  // screen ends and the remote control hears of it.
+  void ModulesLeaving();
+  void EndScreenAnnotation();
+  // The server's exporters end while the channel is still up.
+  void StopExporters();
+  // The modules a join needs are made, the own devices loaded and their
+  // bits set in |user|'s status, which becomes the own user.
+  void PrepareModulesForJoin(vexo::nyx::User& user);
+  // The existing modules bound again for a new join.
+  void BindExistingModules();
+  // The own devices, for the join request; empty lists without modules.
+  void LocalDevices(std::vector<vexo::nyx::Camera>* cameras,
+                    std::vector<vexo::nyx::Speaker>* speakers,
+                    std::vector<vexo::nyx::Microphone>* microphones);
+  void SetOwnNodeId(int32_t nodeId);
+  // The current stream session to the modules that send over it.
+  void HandStreamSessionToModules();
+  // After a join reply: the whiteboards go out, and with a main channel the
+  // own cameras, microphone and desktops are announced.
+  void AnnounceModulesAfterJoin(bool main);
+  void ApplyDefaultCamera();
+  void ReconcileUsersOnRejoin();
+  // The own node id, the own user id and a node's user id, from the user
+  // manager when it exists (0, the room's user id and an empty id without
+  // it); a participant's record, from the user manager made for it.
+  int32_t ownNodeId() const;
+  std::string ownUserId() const;
+  std::string userIdOfNode(int32_t nodeId) const;
+  vexo::nyx::User participant(const std::string& userId);
+
+  // The modules' operation log: the room's own createLogPduMsg, reached
+  // without its virtual table.
+  static void RecordOperation(RoomModuleHost* host,
+                              std::string text,
+                              int32_t level,
+                              int64_t time);
 
   // The join's steps, on the worker thread.
   int joinOnWorker(const vexo::nyx::User& user,

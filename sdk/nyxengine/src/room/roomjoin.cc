@@ -10,12 +10,6 @@
 #include <sstream>
 
 #include "room_cmd_2.1.0.pb.h"
-#include "src/annotation/annotationinternalimp.h"
-#include "src/audio/audiodeviceimp.h"
-#include "src/audio/audioimp.h"
-#include "src/chat/chatimp.h"
-#include "src/localrecorder/localrecordimp.h"
-#include "src/localrecorder/streamexporterimp.h"
 #include "src/nyxbase/rtcoption.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rttimevalue.h"
@@ -26,13 +20,6 @@
 #include "src/pdu/room_pdu_envelope.h"
 #include "src/room/roomimp.h"
 #include "src/room/roomlogline.h"
-#include "src/screen/screendeviceimp.h"
-#include "src/screen/screenimp.h"
-#include "src/svrlive/svrliveimp.h"
-#include "src/usermanager/usermanagerimp.h"
-#include "src/video/cameradeviceimp.h"
-#include "src/video/videoimp.h"
-#include "src/whiteboard/whiteboardmoduleimp.h"
 
 namespace rtcimp {
 
@@ -42,8 +29,6 @@ constexpr int kJoinTimeoutMs = 10000;
 constexpr uint32_t kJoinTimeoutMsg = 0;
 constexpr uint32_t kRejoinTimeoutMsg = 1;
 constexpr const char* kSdkVersion = "v3.0.2";
-constexpr uint32_t kCameraBit = 0x20000000u;
-constexpr uint32_t kMicrophoneBit = 0x80000000u;
 
 NYXEngineImp* Engine() {
   return NYXEngineImp::existing();
@@ -195,24 +180,7 @@ int RoomImp::joinOnWorker(const vexo::nyx::User& given,
   m_userAgent = user.extraInfo;
   m_password = password;
   m_accessToken.clear();
-  getChatImp();
-  // Cameras first, then the audio devices; the own status announces what
-  // this machine has. The bits are only ever set here, never cleared.
-  VideoImp* video = getVideoImp();
-  AudioImp* audio = getAudioImp();
-  CameraDeviceImp* cameras = video ? video->cameraDeviceImp() : nullptr;
-  AudioDeviceImp* microphones = audio ? audio->audioDeviceImp() : nullptr;
-  if (cameras)
-    cameras->LoadCameraDevice(user.userId);
-  if (microphones)
-    microphones->LoadAudioDevice(user.userId);
-  getDeviceIdCompatibilityManager();
-  if (cameras && cameras->GetLocalCameraCount() > 0)
-    user.status.setValue(user.status.value() | kCameraBit);
-  if (microphones && microphones->GetLocalMicrophoneCount() > 0)
-    user.status.setValue(user.status.value() | kMicrophoneBit);
-  getUserManagerImp()->SetSelf(user);
-  getScreenImp();
+  PrepareModulesForJoin(user);
   {
     std::lock_guard<std::recursive_mutex> lock(*m_lock);
     m_joinResultCallback = callback;
@@ -251,33 +219,7 @@ void RoomImp::init() {
     log = createSignalSession(false);
   setSignalSessions(main, statistics, log);
 
-  if (m_chat)
-    m_chat->Init(this, workThread(), signalThread());
-  if (m_userManager)
-    m_userManager->Init(this, workThread(), signalThread());
-  if (m_audio)
-    m_audio->Init(this, nullptr, m_audioDevices, workThread(), signalThread());
-  if (m_audioDevices)
-    m_audioDevices->Init(this, m_audio, workThread(), signalThread());
-  if (m_video)
-    m_video->Init(this, nullptr, m_cameraDevices, workThread(), signalThread());
-  if (m_whiteboard)
-    m_whiteboard->Init(this, workThread(), signalThread());
-  if (m_annotation)
-    m_annotation->Init(this, workThread(), signalThread());
-  if (m_cameraDevices)
-    m_cameraDevices->Init(this, m_video, workThread(), signalThread());
-  if (m_screen)
-    m_screen->Init(this, nullptr, m_screenDevices, workThread(),
-                   signalThread());
-  if (m_screenDevices)
-    m_screenDevices->Init(this, m_screen, workThread(), signalThread());
-  if (m_localRecord)
-    m_localRecord->Init(this, nullptr, workThread(), signalThread());
-  if (m_svrLive)
-    m_svrLive->Init(this, workThread(), signalThread());
-  if (m_streamExporter)
-    m_streamExporter->Init(this, nullptr, workThread(), signalThread());
+  BindExistingModules();
   m_modulesCreated = true;
 }
 
@@ -460,22 +402,16 @@ std::string RoomImp::userResources() {
     entry["name"] = device.name;
     root[key].append(entry);
   };
-  if (m_cameraDevices) {
-    std::vector<vexo::nyx::Camera> cameras;
-    m_cameraDevices->GetLocalCamerasIntenal(cameras);
-    for (const vexo::nyx::Camera& camera : cameras)
-      add("cameras", camera);
-  }
-  if (m_audioDevices) {
-    std::vector<vexo::nyx::Speaker> speakers;
-    m_audioDevices->getSpeakers(speakers);
-    for (const vexo::nyx::Speaker& speaker : speakers)
-      add("speakers", speaker);
-    std::vector<vexo::nyx::Microphone> microphones;
-    m_audioDevices->getMicrophones(microphones);
-    for (const vexo::nyx::Microphone& microphone : microphones)
-      add("microphons", microphone);
-  }
+  std::vector<vexo::nyx::Camera> cameras;
+  std::vector<vexo::nyx::Speaker> speakers;
+  std::vector<vexo::nyx::Microphone> microphones;
+  LocalDevices(&cameras, &speakers, &microphones);
+  for (const vexo::nyx::Camera& camera : cameras)
+    add("cameras", camera);
+  for (const vexo::nyx::Speaker& speaker : speakers)
+    add("speakers", speaker);
+  for (const vexo::nyx::Microphone& microphone : microphones)
+    add("microphons", microphone);
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
   return Json::writeString(writer, root) + "\n";
@@ -568,7 +504,7 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
                      << ",m_outgoingAddr=" << m_outgoingAddr;
   }
   m_roomToken = reply.room_tocken();
-  getUserManagerImp()->SetSelfNodeId(reply.node_id());
+  SetOwnNodeId(reply.node_id());
   toRoomInfo(m_roomInfo, info);
   {
     std::lock_guard<std::mutex> lock(*m_roomLock);
@@ -608,16 +544,7 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
       giveParams();
       m_streamSession->setRemoteICEaddr(main ? main->GetServerIp() : "", false);
     }
-    if (m_audio)
-      m_audio->SetStreamSession(m_streamSession);
-    if (m_video)
-      m_video->SetStreamSession(m_streamSession);
-    if (m_screen)
-      m_screen->SetStreamSession(m_streamSession);
-    if (m_localRecord)
-      m_localRecord->SetStreamSession(m_streamSession);
-    if (m_streamExporter)
-      m_streamExporter->SetStreamSession(m_streamSession);
+    HandStreamSessionToModules();
   }
   if (m_streamSession) {
     giveParams();
@@ -637,37 +564,7 @@ void RoomImp::HandleInviteResponse(const std::string& body) {
     m_streamSession->enableStats(RoomOptions::flag(current.statistics));
   }
   joinComplete(0);
-  if (m_whiteboard)
-    m_whiteboard->DistributWhiteInfo();
-  // The room learns the own cameras anew with every join.
-  VideoImp* video = existingVideo();
-  CameraDeviceImp* cameras = video ? video->cameraDeviceImp() : nullptr;
-  if (main && cameras) {
-    RTLOG_F(LS_INFO) << "Update Camera to server.";
-    std::vector<vexo::nyx::Camera> local;
-    cameras->GetLocalCamerasIntenal(local);
-    for (const vexo::nyx::Camera& camera : local) {
-      std::string body;
-      video->BuildAddWebcamMsg(camera, body);
-      SendData(room_pdu::ADD_WEBCAM_MSG, body);
-    }
-  }
-  if (m_audioDevices && main && m_audio) {
-    RTLOG_F(LS_INFO) << "Update Microphone to server.";
-    // Without a microphone there is nothing to announce: an empty id would
-    // give the others a microphone that is not there.
-    const vexo::nyx::Microphone microphone =
-        m_audioDevices->GetLocalMicrophoneResource();
-    if (!microphone.id.empty())
-      SendData(room_pdu::ADD_SPEAKER_MSG,
-               m_audio->BuildAddSpeakerMsg(microphone));
-  }
-  // A desktop shared before a re-join is shared still: the others hear of
-  // it again (only the own ones; the list holds the others' too).
-  if (main && m_screen) {
-    RTLOG_F(LS_INFO) << "Update Screen to server";
-    m_screen->AnnounceOwnDesktops();
-  }
+  AnnounceModulesAfterJoin(main != nullptr);
 }
 
 void RoomImp::joinComplete(int result) {
@@ -681,11 +578,7 @@ void RoomImp::joinComplete(int result) {
   if (!m_defaultCameraApplied &&
       EngineFlag(vexo::nyx::eo_camera_front_back, false)) {
     m_defaultCameraApplied = true;
-    VideoImp* video = existingVideo();
-    if (CameraDeviceImp* cameras = video ? video->cameraDeviceImp() : nullptr) {
-      cameras->setDefaultCamera(static_cast<vexo::nyx::CameraType>(
-          RoomOptions::number(options().ro_default_camera_type)));
-    }
+    ApplyDefaultCamera();
   }
   if (m_joinResultDelivered)
     CallBack_onConnectionStatus(m_connectionState);

@@ -14,13 +14,10 @@
 #include "nyx/nyx_module.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxcommon/moduleinternal.h"
-#include "src/room/roomimp.h"
+#include "src/room/roommodulehost.h"
 #include "src/usermanager/usermanagerimp.h"
 
 namespace rtcimp {
-
-class DeviceIdCompatibilityManager;
-class StreamSession;
 
 // The owner part of a full device id "owner_local": the text before the
 // last "_", empty when there is none after the first character.
@@ -33,7 +30,7 @@ inline std::string OwnerIdOfDevice(const std::string& deviceId) {
 
 // A module's pointer to its room (or the room's user manager): read on the
 // callers' threads while the worker unbinds it. Test and use one copy:
-//   if (RoomImp* room = m_room) room->...
+//   if (RoomModuleHost* room = m_room) room->...
 template <class T>
 class RoomBinding {
  public:
@@ -54,7 +51,10 @@ class RoomModuleInternal : public ModuleInternal, public I {
   ~RoomModuleInternal() override { unbindRoom(); }
 
   // vexo::nyx::IModule.
-  vexo::nyx::IRoom* getRoom() override { return static_cast<RoomImp*>(m_room); }
+  vexo::nyx::IRoom* getRoom() override {
+    RoomModuleHost* room = m_room;
+    return room ? room->publicRoom() : nullptr;
+  }
   vexo::nyx::IMUserManager* getUserManager() override {
     return static_cast<UserManagerImp*>(m_userManager);
   }
@@ -113,7 +113,7 @@ class RoomModuleInternal : public ModuleInternal, public I {
   // 0 while the room is joined and connected; 1015 otherwise, 1005 while
   // the module belongs to no room.
   virtual int isRoomWorking() {
-    RoomImp* room = m_room;
+    RoomModuleHost* room = m_room;
     if (!room) {
       RTLOG_F(LS_ERROR) << "Room is null.";
       return 1005;
@@ -129,24 +129,24 @@ class RoomModuleInternal : public ModuleInternal, public I {
                        int srcNodeId,
                        int dstNodeId,
                        const std::string& body) {
-    RoomImp* room = m_room;
+    RoomModuleHost* room = m_room;
     if (!room)
       return 1005;
     return room->SendData(type, priority, srcNodeId, dstNodeId, body);
   }
   virtual StreamSession* getStreamSession() {
-    RoomImp* room = m_room;
+    RoomModuleHost* room = m_room;
     return room ? room->getStreamSession() : nullptr;
   }
   virtual DeviceIdCompatibilityManager* getDeviceIdCompatibilityManager() {
-    RoomImp* room = m_room;
+    RoomModuleHost* room = m_room;
     return room ? room->getDeviceIdCompatibilityManager() : nullptr;
   }
 
  protected:
   RoomModuleInternal() {}
 
-  void initRoomModule(RoomImp* room,
+  void initRoomModule(RoomModuleHost* room,
                       rtcbase::RtThread* workThread,
                       rtcbase::RtThread* signalThread) {
     m_room = room;
@@ -158,7 +158,7 @@ class RoomModuleInternal : public ModuleInternal, public I {
     uninitModule();
   }
 
-  RoomBinding<RoomImp> m_room;
+  RoomBinding<RoomModuleHost> m_room;
   RoomBinding<UserManagerImp> m_userManager;
 
  private:

@@ -30,7 +30,7 @@ ScreenDeviceImp::~ScreenDeviceImp() {
   ModuleCallLog::Record("ScreenDeviceImp::~ScreenDeviceImp");
 }
 
-void ScreenDeviceImp::Init(RoomImp* room,
+void ScreenDeviceImp::Init(RoomModuleHost* room,
                            ScreenImp* owner,
                            rtcbase::RtThread* workThread,
                            rtcbase::RtThread* signalThread) {

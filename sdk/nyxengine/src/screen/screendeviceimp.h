@@ -35,7 +35,7 @@ class ScreenDeviceImp : public RoomModuleInternal<vexo::nyx::IModule> {
   ScreenDeviceImp();
   ~ScreenDeviceImp() override;
 
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             ScreenImp* owner,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);

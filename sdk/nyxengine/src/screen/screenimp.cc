@@ -31,7 +31,6 @@ namespace rtcimp {
 using namespace screen_internal;
 using vexo::nyx::ScreenWindow;
 
-
 ScreenImp::ScreenImp() {
   ModuleCallLog::Record("ScreenImp::ScreenImp");
 }
@@ -51,7 +50,7 @@ ScreenImp::~ScreenImp() {
 // --- binding
 // -----------------------------------------------------------------
 
-void ScreenImp::Init(RoomImp* room,
+void ScreenImp::Init(RoomModuleHost* room,
                      rtcbase::scoped_refptr<StreamSession> streamSession,
                      ScreenDeviceImp* screenDeviceImp,
                      rtcbase::RtThread* workThread,
@@ -149,9 +148,8 @@ void ScreenImp::Action(const char* operation,
                        const std::string& text,
                        int level) {
   if (m_room)
-    m_room->RoomImp::createLogPduMsg(kClass + std::string(operation) + ":" +
-                                         text,
-                                     level, 0);
+    m_room->createLogPduMsg(kClass + std::string(operation) + ":" + text, level,
+                            0);
 }
 
 void ScreenImp::Note(const char* operation, const std::string& text) {
@@ -712,15 +710,3 @@ int ScreenImp::detachRender(const std::string& deviceId) {
 }
 
 }  // namespace rtcimp
-
-namespace vexo {
-namespace nyx {
-
-IMScreen* IMScreen::getScreen(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getScreenImp();
-}
-
-}  // namespace nyx
-}  // namespace vexo

@@ -83,7 +83,7 @@ class ScreenImp : public ConnectionScreenSink,
 
   // The room's binding: the session (null before the join reply), the
   // screen list and the two module threads.
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::scoped_refptr<StreamSession> streamSession,
             ScreenDeviceImp* screenDeviceImp,
             rtcbase::RtThread* workThread,

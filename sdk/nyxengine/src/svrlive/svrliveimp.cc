@@ -62,7 +62,7 @@ SvrLiveImp::~SvrLiveImp() {
   RTLOG_F(LS_INFO) << "pending lives=" << m_pending.size();
 }
 
-void SvrLiveImp::Init(RoomImp* room,
+void SvrLiveImp::Init(RoomModuleHost* room,
                       rtcbase::RtThread* workThread,
                       rtcbase::RtThread* signalThread) {
   ModuleCallLog::Record("SvrLiveImp::Init");
@@ -451,12 +451,6 @@ void SvrLiveImp::handleGetLivesResp(const std::string& body) {
 
 namespace vexo {
 namespace nyx {
-
-IMSvrLive* IMSvrLive::getSvrLive(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getSvrLiveImp();
-}
 
 String toString(const IMSvrLive::MixVideos& mix) {
   // Each piece fits a line buffer of 255 characters; a longer one is cut.

@@ -23,7 +23,7 @@ class SvrLiveImp : public RoomModuleInternal<vexo::nyx::IModule>,
   SvrLiveImp();
   ~SvrLiveImp() override;
 
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();

@@ -1,19 +1,13 @@
 #include "src/usermanager/usermanagerimp.h"
 
 #include "room_cmd_2.1.0.pb.h"
-#include "src/audio/audiodeviceimp.h"
-#include "src/audio/audioimp.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxcommon/nyxcheck.h"
 #include "src/nyxcommon/nyxconvert.h"
 #include "src/nyxcommon/nyxtostring.h"
 #include "src/pdu/room_pdu_envelope.h"
-#include "src/remotectrl/remotectrlimp.h"
 #include "src/room/modulecalllog.h"
-#include "src/room/roomimp.h"
-#include "src/screen/screenimp.h"
-#include "src/video/cameradeviceimp.h"
-#include "src/video/videoimp.h"
+#include "src/room/roommodulehost.h"
 
 namespace rtcimp {
 
@@ -40,7 +34,7 @@ UserManagerImp::~UserManagerImp() {
   m_room = nullptr;
 }
 
-void UserManagerImp::Init(RoomImp* room,
+void UserManagerImp::Init(RoomModuleHost* room,
                           rtcbase::RtThread* workThread,
                           rtcbase::RtThread* signalThread) {
   ModuleCallLog::Record("UserManagerImp::Init");
@@ -373,8 +367,7 @@ void UserManagerImp::DispatchData(int type,
 void UserManagerImp::HandOnDevices(const std::string& userId,
                                    const room_pdu::UserInfo& info) {
   if (info.webcams_size() > 0) {
-    VideoImp* video = m_room->getVideoImp();
-    CameraDeviceImp* cameras = video ? video->cameraDeviceImp() : nullptr;
+    std::vector<vexo::nyx::Camera> cameras;
     for (const room_pdu::Webcam& webcam : info.webcams()) {
       vexo::nyx::Camera camera;
       camera.id = webcam.id();
@@ -383,21 +376,20 @@ void UserManagerImp::HandOnDevices(const std::string& userId,
       camera.level = webcam.level();
       camera.description = webcam.description();
       camera.type = toCameraType(webcam.ctype());
-      if (cameras)
-        cameras->AddUserCamera(userId, camera);
+      cameras.push_back(camera);
     }
+    m_room->handOnUserCameras(userId, cameras);
   }
   if (info.speakers_size() > 0) {
-    AudioImp* audio = m_room->getAudioImp();
-    AudioDeviceImp* microphones = audio ? audio->getAudioDeviceImp() : nullptr;
+    std::vector<vexo::nyx::Microphone> microphones;
     for (const room_pdu::Speaker& speaker : info.speakers()) {
       vexo::nyx::Microphone microphone;
       microphone.id = speaker.id();
       microphone.name = speaker.name();
       microphone.status = toDeviceStatus(speaker.status());
-      if (microphones)
-        microphones->AddRemoteMicrophone(userId, microphone);
+      microphones.push_back(microphone);
     }
+    m_room->handOnUserMicrophones(userId, microphones);
   }
 }
 
@@ -431,7 +423,7 @@ void UserManagerImp::HandleUserInfo(const std::string& body) {
       std::vector<const room_pdu::Desktop*> desktops;
       for (const room_pdu::Desktop& desktop : info.desktops())
         desktops.push_back(&desktop);
-      m_room->getScreenImp()->AddUserDesktops(user.userId, desktops);
+      m_room->handOnUserDesktops(user.userId, desktops);
     }
     bool self = false;
     bool renamed = false;
@@ -577,16 +569,8 @@ void UserManagerImp::HandleUserLeave(int reason, const std::string& userId) {
     }
   }
   if (found) {
-    if (m_room) {
-      if (AudioImp* audio = m_room->existingAudio())
-        audio->CloseAllSubscriptionAudio(userId);
-      if (VideoImp* video = m_room->existingVideo())
-        video->CloseAllSubscriptionVideo(userId);
-      if (ScreenImp* screen = m_room->existingScreen())
-        screen->CloseAllSubscriptionScreen(userId);
-      if (CRemoteCtrlImp* remote = m_room->existingRemoteCtrl())
-        remote->OnUserLeft(userId);
-    }
+    if (m_room)
+      m_room->onUserLeftModules(userId);
     CallBack_onUserStatusNotify(vexo::nyx::UserStatus(0), userId);
     CallBack_onUserLeaveNotify(reason, user);
   } else if (!userId.empty()) {
@@ -774,15 +758,3 @@ void UserManagerImp::CallBack_onUserDataNotify(std::string userData,
 }
 
 }  // namespace rtcimp
-
-namespace vexo {
-namespace nyx {
-
-IMUserManager* IMUserManager::getUserManager(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getUserManagerImp();
-}
-
-}  // namespace nyx
-}  // namespace vexo

@@ -27,7 +27,7 @@ class UserInfo;
 
 namespace rtcimp {
 
-class RoomImp;
+class RoomModuleHost;
 
 class UserManagerImp : public rtcbase::RtMessageHandler,
                        public ModuleInternal,
@@ -47,7 +47,7 @@ class UserManagerImp : public rtcbase::RtMessageHandler,
 
   void OnMessage(rtcbase::RtMessage*) override {}
 
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();
@@ -136,7 +136,7 @@ class UserManagerImp : public rtcbase::RtMessageHandler,
                  int level = 2);
 
   std::recursive_mutex m_usersLock;
-  RoomImp* m_room = nullptr;
+  RoomModuleHost* m_room = nullptr;
   IListener* m_listener = nullptr;                       // module lock
   vexo::nyx::User m_self;                                // m_usersLock
   std::map<std::string, vexo::nyx::User> m_users;        // m_usersLock

@@ -64,16 +64,16 @@ void CameraDeviceImp::Action(const char* operation,
                              int level) {
   // Called past the dispatch table: a room that is going changes it as its
   // destruction begins, and stops the events only just after.
-  if (RoomImp* room = m_recordRoom.load()) {
-    room->RoomImp::createLogPduMsg(kClass + std::string(operation) + ":" + text,
-                                   level, 0);
+  if (RoomModuleHost* room = m_recordRoom.load()) {
+    room->createLogPduMsg(kClass + std::string(operation) + ":" + text, level,
+                          0);
   }
 }
 
 // --- binding and loading
 // ---------------------------------------------------------
 
-void CameraDeviceImp::Init(RoomImp* room,
+void CameraDeviceImp::Init(RoomModuleHost* room,
                            VideoImp* owner,
                            rtcbase::RtThread* workThread,
                            rtcbase::RtThread* signalThread) {
@@ -432,7 +432,7 @@ int CameraDeviceImp::AddUserCamera(const std::string& userId, Camera& camera) {
     RTLOG_F(LS_ERROR) << "add a camera, but id is empty. userId = " << userId;
     return kIllegalArgument;
   }
-  RoomImp* room = m_recordRoom.load();
+  RoomModuleHost* room = m_recordRoom.load();
   DeviceIdCompatibilityManager* ids =
       room ? room->getDeviceIdCompatibilityManager() : nullptr;
   if (ids)

@@ -55,7 +55,7 @@ class CameraDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
       const vexo::nyx::CameraCapability& capability);
 
   // For the room, the user manager and the video module.
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             VideoImp* owner,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
@@ -149,7 +149,7 @@ class CameraDeviceImp : public RoomModuleInternal<vexo::nyx::IModule>,
   std::atomic<VideoImp*> m_owner{nullptr};
   // The room the action records go to: cleared before the binding is, as
   // events and the application's calls read it on their own threads.
-  std::atomic<RoomImp*> m_recordRoom{nullptr};
+  std::atomic<RoomModuleHost*> m_recordRoom{nullptr};
   IListener* m_listener = nullptr;
   // The own participant's entry of m_cameras is the local camera list
   // once loaded.

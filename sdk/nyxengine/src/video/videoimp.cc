@@ -96,7 +96,7 @@ VideoImp::~VideoImp() {
 // --- binding
 // -----------------------------------------------------------------
 
-void VideoImp::Init(RoomImp* room,
+void VideoImp::Init(RoomModuleHost* room,
                     rtcbase::scoped_refptr<StreamSession> streamSession,
                     CameraDeviceImp* cameraDeviceImp,
                     rtcbase::RtThread* workThread,
@@ -156,13 +156,12 @@ void VideoImp::Action(const char* operation,
                       const std::string& text,
                       int level) {
   if (m_room)
-    m_room->RoomImp::createLogPduMsg(kClass + std::string(operation) + ":" +
-                                         text,
-                                     level, 0);
+    m_room->createLogPduMsg(kClass + std::string(operation) + ":" + text, level,
+                            0);
 }
 
 std::string VideoImp::FullOwnDeviceId(const std::string& deviceId) {
-  if (RoomImp* room = m_room)
+  if (RoomModuleHost* room = m_room)
     return room->getFullDeviceId(deviceId);
   return getSelfUserId() + "_" + deviceId;
 }
@@ -2106,15 +2105,3 @@ void VideoImp::HandleModifyResourceReq(const std::string& body) {
 }
 
 }  // namespace rtcimp
-
-namespace vexo {
-namespace nyx {
-
-IMVideo* IMVideo::getVideo(IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getVideoImp();
-}
-
-}  // namespace nyx
-}  // namespace vexo

@@ -138,7 +138,7 @@ class VideoImp : public RoomModuleInternal<vexo::nyx::IMVideo>,
   int removeMixerOverlayVideo(const std::string& deviceId) override;
   int clearMixerVideos() override;
 
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::scoped_refptr<StreamSession> streamSession,
             CameraDeviceImp* cameraDeviceImp,
             rtcbase::RtThread* workThread,

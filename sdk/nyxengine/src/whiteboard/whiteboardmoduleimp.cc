@@ -78,7 +78,7 @@ WhiteboardModuleImp::~WhiteboardModuleImp() {
   boards_.clear();
 }
 
-void WhiteboardModuleImp::Init(RoomImp* room,
+void WhiteboardModuleImp::Init(RoomModuleHost* room,
                                rtcbase::RtThread* workThread,
                                rtcbase::RtThread* signalThread) {
   ModuleCallLog::Record("WhiteboardModuleImp::Init");
@@ -736,10 +736,3 @@ void WhiteboardModuleImp::DistributWhiteInfo() {
 }
 
 }  // namespace rtcimp
-
-vexo::nyx::IMWhiteboardModule* vexo::nyx::IMWhiteboardModule::getWhiteboard(
-    IRoom* room) {
-  if (!room)
-    return nullptr;
-  return static_cast<rtcimp::RoomImp*>(room)->getWhiteboardModuleImp();
-}

@@ -31,7 +31,7 @@ class WhiteboardModuleImp
   WhiteboardModuleImp();
   ~WhiteboardModuleImp() override;
 
-  void Init(RoomImp* room,
+  void Init(RoomModuleHost* room,
             rtcbase::RtThread* workThread,
             rtcbase::RtThread* signalThread);
   void UnInit();

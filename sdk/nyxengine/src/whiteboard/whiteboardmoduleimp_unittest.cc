@@ -226,7 +226,7 @@ class RecordingLayer : public AnnotationImp {
       : AnnotationImp(static_cast<AnnotationCapture*>(nullptr)),
         calls_(calls) {}
   void setOwnerUserId(std::string id) override { Add("setOwnerUserId " + id); }
-  void bindRoom(RoomImp* room,
+  void bindRoom(RoomModuleHost* room,
                 rtcbase::RtThread* work,
                 rtcbase::RtThread* signal) override {
     Add("bindRoom");

@@ -1,6 +1,7 @@
 #include "src/nyxbase/peerconnection/streamresourcemanager.h"
 
 #include "nyx/nyx_room.h"
+#include "nyx/nyx_video_codec.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "webrtc/base/logging.h"
@@ -28,20 +29,12 @@ int toMediaType(int32_t type) {
   }
 }
 
+// H.265 streams announce 119; taking them for VP8 would make the subscriber
+// expect the wrong decoder. A payload type outside the table is VP8.
 vexo::nyx::VideoCodec toVideoCodec(int32_t payload) {
-  switch (payload) {
-    case 107:
-    case 120:
-      return vexo::nyx::codec_h264;
-    case 101:
-      return vexo::nyx::codec_vp9;
-    // H.265 streams announce 119; taking them for VP8 would make the
-    // subscriber expect the wrong decoder.
-    case 119:
-      return vexo::nyx::codec_h265;
-    default:
-      return vexo::nyx::codec_vp8;
-  }
+  const vexo::nyx::VideoCodecEntry* entry =
+      vexo::nyx::FindVideoCodecByPayload(payload);
+  return entry ? entry->codec : vexo::nyx::codec_vp8;
 }
 
 rtcbase::scoped_refptr<StreamResourceManager> StreamResourceManager::Create(

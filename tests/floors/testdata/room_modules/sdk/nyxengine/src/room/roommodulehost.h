@@ -1,0 +1,2 @@
+#pragma once
+// The face a module sees.

@@ -1,0 +1,2 @@
+#include "src/room/roommodulehost.h"
+#include "src/room/roomimp.h"
