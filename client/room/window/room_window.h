@@ -141,15 +141,15 @@ class RoomWindow : public QWidget,
   void LeavRoom();
 
   // Accessors.
-  vexo::nyx::IRoom* getRoom() const { return _room; }
-  QString getRoomId() const { return _roomId; }
+  vexo::nyx::IRoom* getRoom() const override { return _room; }
+  QString getRoomId() const override { return _roomId; }
   // The settings store the window was built with.
-  CSettingManager* roomSettings() const { return _settings; }
-  CVideoPage* getVideoPage() const { return _videoPage; }
-  CAudioPage* getAudioPage() const { return _audioPage; }
+  CSettingManager* roomSettings() const override { return _settings; }
+  CVideoPage* getVideoPage() const override { return _videoPage; }
+  CAudioPage* getAudioPage() const override { return _audioPage; }
   CScreenPage* getScreenPage() const { return _screenPage; }
   CUsersPage* getUsersPage() const { return _usersPage; }
-  CChatsPage* getChatsPage() const { return _chatsPage; }
+  CChatsPage* getChatsPage() const override { return _chatsPage; }
   CWhiteBoard* getWhiteBoardPage() const override { return _whiteBoard; }
   CRemoteMod* getRemoteModPage() const { return _remoteMod; }
   FrameToolbar* getFrameToolbar() const { return _frameToolbar; }
@@ -162,7 +162,7 @@ class RoomWindow : public QWidget,
   ScreenToolbar* builtScreenToolbar() const { return _screenToolbar; }
   // A participant who may control the shared screen joined (|add|) or left.
   void updateScreenUserList(const QString& uid, const QString& name,
-                            bool add);
+                            bool add) override;
   SwitchToolbar* getSwitchToolbar() const { return _switchToolbar; }
   // The small recording toolbar, built when a recording first shows it
   // (or when first asked for), with the place and states it was given.
@@ -179,12 +179,12 @@ class RoomWindow : public QWidget,
   // The panels and device menus below are built when first asked for (a
   // meeting seldom opens them; building them all would slow every join);
   // none without a room.
-  CinvitePage* getInvitePage() const;
+  CinvitePage* getInvitePage() const override;
   CSharedPage* getSharedPage() const;
   CSetWhiteboard* getSetWhiteboard() const;
   CLivePage* getLivePage() const;
   // True once the invite page was built.
-  bool hasInvitePage() const { return _invitePage; }
+  bool hasInvitePage() const override { return _invitePage; }
   // The window's tip (a small window of its own) comes with the first
   // tip or status line, or when asked for here.
   CTipsMsg* getTipsMsg() const;
@@ -236,22 +236,23 @@ class RoomWindow : public QWidget,
   // Host, focus video and lecturer.
   void setInitialHost(const QString& ownId, bool isHost);
   void setHost(const QString& uid);
-  void setHostId(const QString& uid) { _hostId = uid; }
-  QString getHostId() const { return _hostId; }
+  void setHostId(const QString& uid) override { _hostId = uid; }
+  QString getHostId() const override { return _hostId; }
   void updateHostDisplay();
   void updateFocusView();
   bool hasFocusView() const { return _focusView != nullptr; }
   void clearFocusVideo();
   void clearLecturer();
   void releaseOwnRoles();
-  void removeBoardOfUser(const QString& uid);
+  void removeBoardOfUser(const QString& uid) override;
   void refreshInvitePage();
-  void combineUserPage(bool checked);
+  void combineUserPage(bool checked) override;
 
   // Host controls and the conference.
-  void muteAllThroughConference(bool unmute);
+  void muteAllThroughConference(bool unmute) override;
   void lockConference(int value);
-  void forwardMemberName(const QString& uid, const QString& name);
+  void forwardMemberName(const QString& uid,
+                         const QString& name) override;
   void connectConference();
   void requestMemberList();
   void notifyScreenShareStart();
@@ -262,7 +263,7 @@ class RoomWindow : public QWidget,
   void sendHardwareNotice(const QString& meetingNo);
   void sendCameraRefusal(int deviceCode, int action);
   static QString platformName(int deviceCode);
-  void setParticipantCount(const QString& text);
+  void setParticipantCount(const QString& text) override;
 
   // Screen and whiteboard sharing.
   bool applyScreenShare(const std::string& windowName) override;
@@ -445,7 +446,7 @@ class RoomWindow : public QWidget,
   void slots_closeOtherScreenShare();
   void slots_sethost();
   void slots_muteaudio_all();
-  void slots_forbiddenCams_all();
+  void slots_forbiddenCams_all() override;
   void slots_lockmeeting();
   void slots_lockmeetingRespond(bool result, RoomLock respond);
   void slot_switchBitStream(bool on);
