@@ -156,7 +156,8 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   buildRoomInfoBar();
 
   setMouseTracking(true);
-  _focusView = _currentView = _lecturerView = nullptr;
+  _focusView = _lecturerView = nullptr;
+  _hostControls.setCurrentView(nullptr);
   _leaveTips = true;
   _netStats[0] = vexo::nyx::RoomStats();
   _netStats[1] = vexo::nyx::RoomStats();
@@ -1000,8 +1001,8 @@ void RoomWindow::slots_rename_self() {
 }
 
 void RoomWindow::slots_rename_other() {
-  if (_currentView && _usersPage)
-    _usersPage->renameUser(_currentView->getUserId());
+  if (currentView() && _usersPage)
+    _usersPage->renameUser(currentView()->getUserId());
 }
 void RoomWindow::slot_startRecord() {
   if (_recordManager)

@@ -34,6 +34,7 @@
 #include "room/faces/room_window_face.h"
 #include "room/pages/part_steps.h"
 #include "room/video/c_video_page.h"
+#include "room/window/room_hostctl.h"
 
 class AddressBookPerson;
 class CAudioPage;
@@ -633,8 +634,6 @@ class RoomWindow : public QWidget,
 
   // Views the host controls work on.
   CVideoView* _focusView = nullptr;
-  // Guarded: the view of a running context menu may go while it runs.
-  QPointer<CVideoView> _currentView;
   CVideoView* _lecturerView = nullptr;
 
   // Pages, toolbars and panels.
@@ -811,20 +810,14 @@ class RoomWindow : public QWidget,
   // engine's IMLocalRecord::getRecord when unset. Tests install theirs.
   void setLocalRecordSource(
       std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)> source);
-  CVideoView* currentView() const;
-  CVideoView* lockedView() const;
+  CVideoView* currentView() const { return _hostControls.currentView(); }
+  CVideoView* lockedView() const { return _hostControls.lockedView(); }
   CVideoView* focusView() const { return _focusView; }
-  bool statsShown() const { return _statsShown; }
-  QString mixRecordPath() const { return _mixRecordPath; }
+  bool statsShown() const { return _hostControls.statsShown(); }
+  QString mixRecordPath() const { return _hostControls.mixRecordPath(); }
 
  private:
-  QPointer<QMenu> _contextMenu;
-  QPointer<CVideoView> _lockedView;
-  bool _statsShown = false;
-  std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)>
-      _localRecordSource;
-  vexo::nyx::IMixRecorder* _mixRecorder = nullptr;
-  QString _mixRecordPath;
+  RoomHostControls _hostControls;
 
   // ---- Members the conference service adds below this line. ----
  public:

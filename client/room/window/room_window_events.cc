@@ -385,7 +385,7 @@ void RoomWindow::onFocusNotice(const QString& value) {
   _focusView = _videoPage->setFocusVideo(std::string(),
                                          value.toUtf8().toStdString(),
                                          std::string());
-  _currentView = nullptr;
+  _hostControls.setCurrentView(nullptr);
   _videoPage->clearLockedRecord();
   showNotice(nameOf(value) +
              getStringVar("nyx3.meeting.tip.set_focus_video_notify"));
