@@ -46,7 +46,6 @@
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
-#include "room/window/room_frame_registry.h"
 #include "room/window/room_window_placement.h"
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
@@ -123,7 +122,7 @@ void registerRoomWindowMetaTypes() {
 }
 
 RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
-                       const RoomWindowParts& parts)
+                       const RoomWindowParts& parts, RoomFrameFace* frame)
     : QWidget(parent), _parts(parts), _roomId(roomId) {
   registerRoomWindowMetaTypes();
   _settings = parts.settings ? parts.settings : CSettingManager::instance();
@@ -135,6 +134,7 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   _room = modules.room;
   if (!_room) {
     qWarning() << "error ,room null.";
+    _frame = frame;
     return;
   }
   {
@@ -195,6 +195,7 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
 
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   connectConference();
+  _frame = frame;
 }
 
 void RoomWindow::buildModulePages(const RoomModules& modules) {
@@ -1033,7 +1034,7 @@ void RoomWindow::resetRecordLayout() {
     _recordManager->resetRecordLayout();
 }
 CWndManger* RoomWindow::GetSelfMgr() {
-  return findRoomFrame(_roomId);
+  return _frame ? _frame->frameDialog() : nullptr;
 }
 int RoomWindow::getCurrentScreenNum() {
   return QApplication::desktop()->screenNumber(this);

@@ -31,10 +31,13 @@
 #include "nyx/nyx_common.h"
 #include "nyx/nyx_room.h"
 #include "panels/update_reserve_conf_info.h"
+#include "room/faces/room_frame_face.h"
 #include "room/faces/room_window_face.h"
 #include "room/pages/part_steps.h"
 #include "room/video/c_video_page.h"
 #include "room/window/room_hostctl.h"
+#include "room/window/room_layout_timing.h"
+#include "room/window/room_share_state.h"
 
 class AddressBookPerson;
 class CAudioPage;
@@ -130,8 +133,11 @@ class RoomWindow : public QWidget,
   static constexpr const char* kDeviceSuffix = "@20";
   static constexpr int kTipMs = 3000;
 
+  // |frame| is the frame dialog that holds the window (none when null);
+  // the window reaches it once it is built.
   explicit RoomWindow(const QString& roomId, QWidget* parent = nullptr,
-                      const RoomWindowParts& parts = roomWindowParts());
+                      const RoomWindowParts& parts = roomWindowParts(),
+                      RoomFrameFace* frame = nullptr);
   ~RoomWindow() override;
 
   // Joins as |userId| (the settings' user id when empty); the result of the
@@ -140,6 +146,8 @@ class RoomWindow : public QWidget,
                const QString& password, bool isHost);
   // Leaves the room without closing it; the room stays held.
   void LeavRoom();
+  // The frame is going: nothing of the window reaches it again.
+  void leaveFrame() { _frame = nullptr; }
 
   // Accessors.
   vexo::nyx::IRoom* getRoom() const override { return _room; }
@@ -592,6 +600,7 @@ class RoomWindow : public QWidget,
 
   RoomWindowParts _parts;
   CSettingManager* _settings = nullptr;
+  RoomFrameFace* _frame = nullptr;
 
   // The room. The listener lock keeps the SDK's thread off a window that
   // is being destroyed: the listener calls take it, and the destructor
@@ -700,11 +709,9 @@ class RoomWindow : public QWidget,
   void setIntervalScale(double scale);
   // When the mouse last left the window (or the video page was
   // activated), on the layout clock.
-  qint64 leaveStart() const { return _leaveStart; }
+  qint64 leaveStart() const { return _layoutTiming.leaveStart(); }
 
  private:
-  qint64 layoutNow() const;
-  QPoint globalCursor() const;
   void restartLayoutTimer(int* id, int ms);
   // The view whose caption the bottom toolbar would cover.
   CVideoView* toolbarCoveredView() const;
@@ -715,16 +722,13 @@ class RoomWindow : public QWidget,
   void placePageButtons();
   void placeTip();
   // The frame of this room; logs when there is none.
-  CWndManger* findFrameLogged() const;
+  QWidget* findFrameLogged() const;
   void leaveFullScreenOnEscape();
   // The floating widgets a press over a shared screen may activate, in
   // the order they are tried.
   QList<QWidget*> floatingWidgets() const;
 
-  std::function<qint64()> _layoutNow;
-  std::function<QPoint()> _globalCursor;
-  double _intervalScale = 1.0;
-  qint64 _leaveStart = 0;
+  RoomLayoutTiming _layoutTiming;
 
   // ---- Members the room events add below this line. ----
  public:
@@ -762,7 +766,6 @@ class RoomWindow : public QWidget,
   bool _ownHostEcho = false;
   bool _serverRecordAnnounced = false;
   int _handsPutDown = 0;
-  QMap<QString, vexo::nyx::ScreenWindow> _shareSources;
 
   // ---- Members the roles and the room menus add below this line. ----
  public:
@@ -877,12 +880,16 @@ class RoomWindow : public QWidget,
   static constexpr int kDefaultFrameRate = 20;
   // A wireless share has ended; the member list that follows ends the
   // conference or leaves it.
-  bool isWirelessSharingClosing() const { return _wirelessClosing; }
-  void setWirelessSharingClosing(bool on) { _wirelessClosing = on; }
+  bool isWirelessSharingClosing() const {
+    return _shareState.wirelessClosing();
+  }
+  void setWirelessSharingClosing(bool on) {
+    _shareState.setWirelessClosing(on);
+  }
   // The screen page reported the own screen published.
-  bool isOwnScreenShared() const { return _ownScreenShared; }
-  const QMap<QString, vexo::nyx::ScreenWindow>& shareSources() const {
-    return _shareSources;
+  bool isOwnScreenShared() const { return _shareState.ownScreenShared(); }
+  const RoomShareState::ShareSources& shareSources() const {
+    return _shareState.sources();
   }
   // The size of a new whiteboard for a primary screen of |screen|.
   static QSize whiteboardSize(const QSize& screen);
@@ -890,13 +897,8 @@ class RoomWindow : public QWidget,
   void setScreenSizeSource(std::function<QSize()> source);
 
  private:
-  QSize primaryScreenSize() const;
   void notifyShareLimit();
   QToolButton* annotationButton() const;
 
-  std::function<QSize()> _screenSize;
-  bool _wirelessClosing = false;
-  bool _ownScreenShared = false;
-  // The thumbnail bar's floating mode before the own share began.
-  bool _barFloatingBeforeShare = false;
+  RoomShareState _shareState;
 };

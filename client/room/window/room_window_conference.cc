@@ -25,7 +25,6 @@
 #include "room/participants/c_user_page_ui.h"
 #include "room/video/c_video_page.h"
 #include "room/window/c_users_page.h"
-#include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
 #include "shell/client_log.h"
 #include "shell/message_boxes.h"
@@ -474,7 +473,7 @@ void RoomWindow::onMeetingEnding() {
   }
   auto* prompt = new ExtendDurationWidget(this);
   _extendDuration = prompt;
-  if (CWndManger* frame = GetSelfMgr()) {
+  if (QWidget* frame = roomFrame()) {
     int x = prompt->x(), y = prompt->y();
     centerWidgetPos(frame, prompt, x, y);
     prompt->move(x, y);
@@ -501,9 +500,9 @@ void RoomWindow::forcedLeave(const QString& message) {
     _recordManager->slot_stopRecord();
   LeavRoom();
   emitLeaveRoom();
-  if (CWndManger* frame = GetSelfMgr()) {
-    frame->deleteLater();
-    Q_EMIT frame->sig_close_hide(808);
+  if (_frame) {
+    _frame->frameWidget()->deleteLater();
+    _frame->emitCloseHide(808);
   }
   showInfoBox(message, nullptr);
 }

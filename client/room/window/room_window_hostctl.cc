@@ -36,8 +36,6 @@
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
-#include "room/window/c_wnd_manger.h"
-#include "room/window/room_frame_registry.h"
 #include "room/window/room_hostctl.h"
 #include "room/window/room_window.h"
 #include "shell/message_boxes.h"
@@ -294,7 +292,7 @@ void RoomWindow::slots_lockview() {
 }
 
 void RoomWindow::slots_focusview() {
-  CWndManger* frame = GetSelfMgr();
+  QWidget* frame = roomFrame();
   if (!currentView() || !_videoPage)
     return;
   const QString uid = currentView()->getUserId();
@@ -411,7 +409,7 @@ void RoomWindow::slots_sethost() {
   }
   const QString old = _hostId;
   qDebug().noquote() << "new master id = " + uid;
-  CWndManger* frame = findRoomFrame(_roomId);
+  QWidget* frame = roomFrame();
   if (!getMsgBox())
     return;
   const int answer = initNotifyBox(
@@ -471,7 +469,7 @@ void RoomWindow::slots_lockmeetingRespond(bool result, RoomLock respond) {
   }
   if (respond.ret == kLoginExpired) {
     _closeReason = kLoginExpired;
-    if (CWndManger* frame = GetSelfMgr())
+    if (QWidget* frame = roomFrame())
       frame->close();
   }
 }
@@ -499,11 +497,10 @@ void RoomWindow::slot_switchBitStream(bool) {
 }
 
 void RoomWindow::slots_switchLayout(bool floating) {
-  CWndManger* frame = findRoomFrame(_roomId);
-  if (!frame)
+  if (!_frame)
     return;
   if (_combineUserPage)
-    frame->slot_combinUserPage(!floating);
+    _frame->slot_combinUserPage(!floating);
   if (_usersPage)
     _usersPage->setCombineActionVisible(!floating);
   if (_videoPage) {
