@@ -58,11 +58,6 @@
 
 namespace {
 
-RoomWindowParts& currentParts() {
-  static RoomWindowParts parts;
-  return parts;
-}
-
 // The engine's room of |roomId| and its modules.
 RoomModules engineRoom(const std::string& roomId) {
   RoomModules m;
@@ -85,14 +80,6 @@ QString fromUtf8(const std::string& text) {
 }
 
 }  // namespace
-
-RoomWindowParts roomWindowParts() {
-  return currentParts();
-}
-
-void setRoomWindowParts(const RoomWindowParts& parts) {
-  currentParts() = parts;
-}
 
 namespace {
 

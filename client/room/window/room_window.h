@@ -37,7 +37,9 @@
 #include "room/video/c_video_page.h"
 #include "room/window/room_hostctl.h"
 #include "room/window/room_layout_timing.h"
+#include "room/window/room_menus.h"
 #include "room/window/room_share_state.h"
+#include "room/window/room_window_parts.h"
 
 class AddressBookPerson;
 class CAudioPage;
@@ -87,37 +89,6 @@ class IMWhiteboardModule;
 class IRemoteCtrl;
 }  // namespace nyx
 }  // namespace vexo
-
-// The room of a room id and its modules. The engine's rooms by default;
-// tests hand in their doubles (client/testing/fake_room.h).
-struct RoomModules {
-  vexo::nyx::IRoom* room = nullptr;
-  vexo::nyx::IMUserManager* users = nullptr;
-  vexo::nyx::IMAudio* audio = nullptr;
-  vexo::nyx::IMVideo* video = nullptr;
-  vexo::nyx::IMChat* chat = nullptr;
-  vexo::nyx::IMScreen* screen = nullptr;
-  vexo::nyx::IMWhiteboardModule* whiteboard = nullptr;
-  vexo::nyx::IRemoteCtrl* remote = nullptr;
-  vexo::nyx::IMStreamExporter* exporter = nullptr;
-};
-
-// What a room window is built from: where it finds its room (the engine's
-// IRoom::obtain and module getters when empty) and the settings store
-// (CSettingManager::instance() when null). The engine is reached through
-// engineFace() (client/shell/engine_face.h).
-struct RoomWindowParts {
-  std::function<RoomModules(const std::string& roomId)> obtainRoom;
-  CSettingManager* settings = nullptr;
-  // The screen recorders of the window and of its record manager (not
-  // owned); the SDK's when null.
-  ScreenRecorderFace* screenRecorder = nullptr;
-};
-
-// The parts every room window of the process is built from until changed;
-// the frame dialog builds its window with them. Tests install theirs.
-RoomWindowParts roomWindowParts();
-void setRoomWindowParts(const RoomWindowParts& parts);
 
 // The room's value types as the queued signals name them; once a process.
 void registerRoomWindowMetaTypes();
@@ -769,13 +740,11 @@ class RoomWindow : public QWidget,
 
   // ---- Members the roles and the room menus add below this line. ----
  public:
-  // Runs a pop-up menu modally at a global point; tests install theirs.
-  using MenuRunner = std::function<void(QMenu* menu, const QPoint& at)>;
-  void setMenuRunner(MenuRunner runner);
+  void setMenuRunner(RoomMenus::MenuRunner runner);
   QMenu* moreMenu();
   QMenu* screenMenu();
   LayoutMode* layoutChooser() const;
-  CSetPage* mediaSettingsPage() const { return _mediaSettings.get(); }
+  CSetPage* mediaSettingsPage() const { return _menus.mediaSettings(); }
   PPC_Info* confInfoPanel() const;
   // Bit value 2: the meeting is locked.
   int lockFlags() const { return _lockFlags; }
@@ -794,16 +763,7 @@ class RoomWindow : public QWidget,
   void sendLockRequest(int value);
   void placeOverFrame(QWidget* panel);
 
-  MenuRunner _menuRunner;
-  // Top-level widgets of the window's own, deleted with it.
-  template <typename T>
-  using Owned = std::unique_ptr<T, void (*)(T*)>;
-  Owned<QMenu> _moreMenu{nullptr, nullptr};
-  Owned<QMenu> _screenMenu{nullptr, nullptr};
-  Owned<CSetPage> _mediaSettings{nullptr, nullptr};
-  // Children of the window.
-  QPointer<QWidget> _layoutChooser;
-  QPointer<QWidget> _confInfoPanel;
+  RoomMenus _menus;
   int _lockFlags = 0;
   int _lecturerLevel = 0;
 

@@ -178,11 +178,7 @@ void RoomWindow::slot_rightclicked(CVideoView* view) {
   // notices are delivered too: the view may go (its pointer is guarded)
   // and so may the window.
   QPointer<RoomWindow> alive(this);
-  MenuRunner run = _menuRunner;
-  if (run)
-    run(menu, p);
-  else
-    menu->exec(p);
+  _menus.run(menu, p);
   if (!alive)
     return;
   if (menu) {
