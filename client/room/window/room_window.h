@@ -35,6 +35,7 @@
 #include "room/faces/room_window_face.h"
 #include "room/pages/part_steps.h"
 #include "room/video/c_video_page.h"
+#include "room/window/room_address_book.h"
 #include "room/window/room_hostctl.h"
 #include "room/window/room_layout_timing.h"
 #include "room/window/room_menus.h"
@@ -811,14 +812,9 @@ class RoomWindow : public QWidget,
   QWidget* extendDurationWidget() const { return _extendDuration; }
   // Where the signed-in person comes from: the address book of
   // CHttpHandle unless a test installs its own.
-  using SelfPersonSource =
-      std::function<QList<QSharedPointer<AddressBookPerson>>()>;
-  void setSelfPersonSource(SelfPersonSource source);
+  void setSelfPersonSource(RoomAddressBook::SelfPersonSource source);
 
  private:
-  QSharedPointer<AddressBookPerson> selfPerson() const;
-  // The address book's name of |memberId|, empty when none.
-  QString bookName(const QString& memberId) const;
   void onMembersRemoved(const Agent_ConfNtyMsg& msg);
   void onMediaDisconnected(const Agent_ConfNtyMsg& msg);
   void onConferenceUpdated(const Agent_ConfNtyMsg& msg);
@@ -829,7 +825,7 @@ class RoomWindow : public QWidget,
   // goes; |message| is shown last.
   void forcedLeave(const QString& message);
 
-  SelfPersonSource _selfPersonSource;
+  RoomAddressBook _book;
 
   // ---- Members screen and whiteboard sharing add below this line. ----
  public:

@@ -180,23 +180,9 @@ RoomWindow::ConfCommand RoomWindow::parseConferenceCommand(
   return command;
 }
 
-void RoomWindow::setSelfPersonSource(SelfPersonSource source) {
-  _selfPersonSource = std::move(source);
-}
-
-QSharedPointer<AddressBookPerson> RoomWindow::selfPerson() const {
-  const QList<QSharedPointer<AddressBookPerson>> people =
-      _selfPersonSource ? _selfPersonSource()
-                        : CHttpHandle::instance()->getSelfPerson();
-  return people.isEmpty() ? QSharedPointer<AddressBookPerson>()
-                          : people.first();
-}
-
-QString RoomWindow::bookName(const QString& memberId) const {
-  const QList<QSharedPointer<AddressBookPerson>> people =
-      CHttpHandle::instance()->getPersonById(memberId);
-  return people.isEmpty() || !people.last() ? QString()
-                                            : people.last()->getName();
+void RoomWindow::setSelfPersonSource(
+    RoomAddressBook::SelfPersonSource source) {
+  _book.setSelfPersonSource(std::move(source));
 }
 
 QString RoomWindow::hardwareNoticeReceiver() const {
@@ -261,7 +247,7 @@ void RoomWindow::sendHardwareNotice(const QString& meetingNo) {
 }
 
 void RoomWindow::sendCameraRefusal(int deviceCode, int action) {
-  const QSharedPointer<AddressBookPerson> self = selfPerson();
+  const QSharedPointer<AddressBookPerson> self = _book.selfPerson();
   if (!self) {
     showTipMsg(u8(kBookLoading), kTipMs);
     return;
@@ -352,7 +338,7 @@ void RoomWindow::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
       Agent_RequestMemberQuitConf request;
       request.confId = _confInfo.confId;
       Q_EMIT Conference_Agent::instance()->sig_memberQuitConference(request);
-      if (!selfPerson()) {
+      if (!_book.selfPerson()) {
         showTipMsg(u8(kBookLoading), kTipMs);
         return;
       }
@@ -387,7 +373,7 @@ void RoomWindow::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
 void RoomWindow::onMediaDisconnected(const Agent_ConfNtyMsg& msg) {
   if (msg.action != 121)
     return;
-  if (!selfPerson()) {
+  if (!_book.selfPerson()) {
     showTipMsg(u8(kBookLoading), kTipMs);
     return;
   }
@@ -417,7 +403,7 @@ void RoomWindow::onConferenceCommand(const Agent_ConfNtyMsg& msg) {
   const ConfCommand command = parseConferenceCommand(msg.cmdData);
   if (command.action != 12)
     return;
-  const QString name = bookName(msg.memberId);
+  const QString name = RoomAddressBook::bookName(msg.memberId);
   showTipMsg((name.isEmpty() ? msg.memberId : name) + u8("拒绝开启摄像头"),
              kTipMs);
 }
@@ -445,7 +431,7 @@ void RoomWindow::onMediaControl(const Agent_ConfNtyMsg& msg) {
       break;
     case 22: {
       shareScreenMode(false);
-      const QString name = bookName(msg.memberId);
+      const QString name = RoomAddressBook::bookName(msg.memberId);
       showTipMsg(u8("主持人关闭了") + (name.isEmpty() ? msg.memberId : name) +
                      u8("的桌面共享"),
                  kTipMs);
@@ -539,7 +525,7 @@ void RoomWindow::slot_onGetConferenceMemberInfoList(
     vexo::nyx::User user = participant(member.memberId, terminal);
     QString name = member.field2;
     if (name.isEmpty())
-      name = bookName(member.memberId);
+      name = RoomAddressBook::bookName(member.memberId);
     if (name.isEmpty())
       name = QString::fromStdString(user.userId);
     user.userName = name.toStdString();

@@ -375,7 +375,7 @@ void RoomWindow::slots_kickUse() {
   const QString uid = view->getUserId();
   QString name = view->getUserName();
   if (name.isEmpty()) {
-    name = bookName(uid.section('@', 0, 0));
+    name = RoomAddressBook::bookName(uid.section('@', 0, 0));
     if (name.isEmpty())
       name = uid;
   }
@@ -388,7 +388,7 @@ void RoomWindow::slots_invite_will() {
   if (!currentView())
     return;
   const QString account = currentView()->getUserId().section('@', 0, 0);
-  RoomHostControls::inviteMember(_confInfo.confId, account, bookName(account));
+  RoomHostControls::inviteMember(_confInfo.confId, account, RoomAddressBook::bookName(account));
 }
 
 // ---- Host transfer. ----
