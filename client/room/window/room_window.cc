@@ -143,8 +143,6 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   buildRoomInfoBar();
 
   setMouseTracking(true);
-  _focusView = _lecturerView = nullptr;
-  _hostControls.setCurrentView(nullptr);
   _leaveTips = true;
   _netStats[0] = vexo::nyx::RoomStats();
   _netStats[1] = vexo::nyx::RoomStats();

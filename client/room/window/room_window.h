@@ -39,6 +39,7 @@
 #include "room/window/room_hostctl.h"
 #include "room/window/room_layout_timing.h"
 #include "room/window/room_menus.h"
+#include "room/window/room_roles.h"
 #include "room/window/room_share_state.h"
 #include "room/window/room_window_parts.h"
 
@@ -221,7 +222,7 @@ class RoomWindow : public QWidget,
   QString getHostId() const override { return _hostId; }
   void updateHostDisplay();
   void updateFocusView();
-  bool hasFocusView() const { return _focusView != nullptr; }
+  bool hasFocusView() const { return _roles.focusView() != nullptr; }
   void clearFocusVideo();
   void clearLecturer();
   void releaseOwnRoles();
@@ -613,9 +614,8 @@ class RoomWindow : public QWidget,
   int _statsTimer = 0;
   int _netSampleTimer = 0;
 
-  // Views the host controls work on.
-  CVideoView* _focusView = nullptr;
-  CVideoView* _lecturerView = nullptr;
+  // The views the room-wide roles are shown on.
+  RoomRoles _roles;
 
   // Pages, toolbars and panels.
   CTipsMsg* _tipsMsg = nullptr;
@@ -753,7 +753,7 @@ class RoomWindow : public QWidget,
   void setOwnHostEcho(bool on) { _ownHostEcho = on; }
   void setMuteAll(bool on) { _muteAll = on; }
   // The level at which the current lecturer was chosen.
-  int lecturerLevel() const { return _lecturerLevel; }
+  int lecturerLevel() const { return _roles.lecturerLevel(); }
 
  Q_SIGNALS:
   void sig_Invite_onConference();
@@ -766,7 +766,6 @@ class RoomWindow : public QWidget,
 
   RoomMenus _menus;
   int _lockFlags = 0;
-  int _lecturerLevel = 0;
 
   // ---- Members the view menu and the host controls add below this line. ----
  public:
@@ -776,7 +775,7 @@ class RoomWindow : public QWidget,
       std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)> source);
   CVideoView* currentView() const { return _hostControls.currentView(); }
   CVideoView* lockedView() const { return _hostControls.lockedView(); }
-  CVideoView* focusView() const { return _focusView; }
+  CVideoView* focusView() const { return _roles.focusView(); }
   bool statsShown() const { return _hostControls.statsShown(); }
   QString mixRecordPath() const { return _hostControls.mixRecordPath(); }
 

@@ -377,12 +377,11 @@ void RoomWindow::onFocusNotice(const QString& value) {
   }
   if (value.isEmpty()) {
     _videoPage->clearFocusVideo();
-    _focusView = nullptr;
+    _roles.setFocusView(nullptr);
     return;
   }
-  _focusView = _videoPage->setFocusVideo(std::string(),
-                                         value.toUtf8().toStdString(),
-                                         std::string());
+  _roles.setFocusView(_videoPage->setFocusVideo(
+      std::string(), value.toUtf8().toStdString(), std::string()));
   _hostControls.setCurrentView(nullptr);
   _videoPage->clearLockedRecord();
   showNotice(nameOf(value) +

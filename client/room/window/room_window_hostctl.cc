@@ -292,10 +292,10 @@ void RoomWindow::slots_focusview() {
   if (!currentView() || !_videoPage)
     return;
   const QString uid = currentView()->getUserId();
-  if (currentView() == _focusView) {
+  if (currentView() == _roles.focusView()) {
     _videoPage->clearFocusVideo();
     if (_room && _room->updateAppData(kFocusKey, std::string()) == 0)
-      _focusView = nullptr;
+      _roles.setFocusView(nullptr);
     return;
   }
   if (currentView()->deviceIdText().empty()) {
@@ -316,7 +316,7 @@ void RoomWindow::slots_focusview() {
     _videoPage->clearLockedRecord();
   }
   if (_room && _room->updateAppData(kFocusKey, utf8(uid)) == 0)
-    _focusView = view.data();
+    _roles.setFocusView(view.data());
 }
 
 void RoomWindow::slot_staus_selected(CVideoView* view) {
@@ -329,7 +329,7 @@ void RoomWindow::slot_staus_selected(CVideoView* view) {
         return;
       _videoPage->clearFocusVideo();
       if (_room && _room->updateAppData(kFocusKey, std::string()) == 0)
-        _focusView = nullptr;
+        _roles.setFocusView(nullptr);
       return;
     }
     case kLockedStatus:
