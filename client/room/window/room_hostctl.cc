@@ -11,8 +11,28 @@
 
 namespace {
 
+// The conference service's media-control actions.
+enum MediaAction : int {
+  kCloseMicrophone = 2,
+  kOpenMicrophone = 3,
+  kCloseCamera = 12,
+  kOpenCamera = 13,
+};
+
 // The device code an invitee is called on.
 constexpr int kInviteDeviceType = 3;
+
+void sendMediaControl(const QString& confId, const QStringList& uids,
+                      int action) {
+  Agent_RequestConfMediaControl r;
+  r.confId = confId;
+  r.unchangable = 0;
+  r.bAllMember = 0;
+  for (const QString& uid : uids)
+    r.members << RoomHostControls::mediaMember(uid);
+  r.action = action;
+  Q_EMIT Conference_Agent::instance()->sig_conferenceMediaControl(r);
+}
 
 }  // namespace
 
@@ -29,16 +49,16 @@ Agent_ConfMemberEntry RoomHostControls::mediaMember(const QString& uid) {
   return e;
 }
 
-void RoomHostControls::sendMediaControl(const QString& confId,
-                                        const QStringList& uids, int action) {
-  Agent_RequestConfMediaControl r;
-  r.confId = confId;
-  r.unchangable = 0;
-  r.bAllMember = 0;
-  for (const QString& uid : uids)
-    r.members << mediaMember(uid);
-  r.action = action;
-  Q_EMIT Conference_Agent::instance()->sig_conferenceMediaControl(r);
+void RoomHostControls::controlMicrophones(const QString& confId,
+                                          const QStringList& uids,
+                                          bool open) {
+  sendMediaControl(confId, uids, open ? kOpenMicrophone : kCloseMicrophone);
+}
+
+void RoomHostControls::controlCameras(const QString& confId,
+                                      const QStringList& uids,
+                                      bool open) {
+  sendMediaControl(confId, uids, open ? kOpenCamera : kCloseCamera);
 }
 
 void RoomHostControls::kickOut(const QString& confId, const QStringList& uids) {

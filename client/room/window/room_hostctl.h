@@ -25,11 +25,6 @@ class IRoom;
 
 class RoomHostControls {
  public:
-  // The conference service's media-control actions.
-  static constexpr int kCloseMicrophone = 2;
-  static constexpr int kOpenMicrophone = 3;
-  static constexpr int kCloseCamera = 12;
-  static constexpr int kOpenCamera = 13;
   // Members are named to the conference service by account.
   static constexpr int kAccountIdType = 2;
 
@@ -40,9 +35,12 @@ class RoomHostControls {
   // and the device code after it; an id without "@" is the account itself
   // with device code 0.
   static Agent_ConfMemberEntry mediaMember(const QString& uid);
-  // A media-control request of |action| for |uids| in conference |confId|.
-  static void sendMediaControl(const QString& confId, const QStringList& uids,
-                               int action);
+  // Media-control requests in conference |confId| that open (|open|) or
+  // close the microphones or the cameras of |uids|.
+  static void controlMicrophones(const QString& confId,
+                                 const QStringList& uids, bool open);
+  static void controlCameras(const QString& confId, const QStringList& uids,
+                             bool open);
   // Takes |uids| out of conference |confId|.
   static void kickOut(const QString& confId, const QStringList& uids);
   // Calls the member |account| (shown as |name|) into conference |confId|.

@@ -614,9 +614,6 @@ class RoomWindow : public QWidget,
   int _statsTimer = 0;
   int _netSampleTimer = 0;
 
-  // The views the room-wide roles are shown on.
-  RoomRoles _roles;
-
   // Pages, toolbars and panels.
   CTipsMsg* _tipsMsg = nullptr;
   CUsersPage* _usersPage = nullptr;
@@ -765,6 +762,8 @@ class RoomWindow : public QWidget,
   void placeOverFrame(QWidget* panel);
 
   RoomMenus _menus;
+  // The views the room-wide roles are shown on.
+  RoomRoles _roles;
   int _lockFlags = 0;
 
   // ---- Members the view menu and the host controls add below this line. ----

@@ -220,18 +220,15 @@ void RoomWindow::slots_open_self_video() {
 void RoomWindow::slots_open_other_audio(bool bOn) {
   if (!currentView())
     return;
-  RoomHostControls::sendMediaControl(
-      _confInfo.confId, {currentView()->getUserId()},
-      bOn ? RoomHostControls::kOpenMicrophone
-          : RoomHostControls::kCloseMicrophone);
+  RoomHostControls::controlMicrophones(_confInfo.confId,
+                                       {currentView()->getUserId()}, bOn);
 }
 
 void RoomWindow::slots_open_other_video(bool bOn) {
   if (!currentView())
     return;
-  RoomHostControls::sendMediaControl(
-      _roomId, {currentView()->getUserId()},
-      bOn ? RoomHostControls::kOpenCamera : RoomHostControls::kCloseCamera);
+  RoomHostControls::controlCameras(_roomId, {currentView()->getUserId()},
+                                   bOn);
 }
 
 void RoomWindow::muteAllThroughConference(bool unmute) {
@@ -253,10 +250,7 @@ void RoomWindow::muteAllThroughConference(bool unmute) {
   qDebug().nospace().noquote() << "Before mute all type: "
                                << (unmute ? "unMute" : "mute")
                                << "count = " << members.size();
-  RoomHostControls::sendMediaControl(
-      _confInfo.confId, members,
-      unmute ? RoomHostControls::kOpenMicrophone
-             : RoomHostControls::kCloseMicrophone);
+  RoomHostControls::controlMicrophones(_confInfo.confId, members, unmute);
 }
 
 // ---- Locked and focus video. ----

@@ -2,17 +2,15 @@
 
 namespace {
 
-RoomWindowParts& currentParts() {
-  static RoomWindowParts parts;
-  return parts;
-}
+// What the process builds its room windows from; the GUI thread's.
+RoomWindowParts gParts;
 
 }  // namespace
 
 RoomWindowParts roomWindowParts() {
-  return currentParts();
+  return gParts;
 }
 
 void setRoomWindowParts(const RoomWindowParts& parts) {
-  currentParts() = parts;
+  gParts = parts;
 }
