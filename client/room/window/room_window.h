@@ -6,7 +6,14 @@
 // The room's listener calls arrive on the SDK's thread; they only emit the
 // window's signals, which the automatic connections queue to the GUI
 // thread. room_window.cc holds creation, join and leave and the local
-// devices; room_window_layout.cc the layout, toolbars and window events.
+// devices; room_window_layout.cc the layout, toolbars and window events;
+// the other room_window_*.cc files one topic each. The state of a topic
+// that is the window's own is a class the window owns: the host controls
+// (RoomHostControls), the menus (RoomMenus), the roles' views
+// (RoomRoles), sharing (RoomShareState), the layout's time and pointer
+// (RoomLayoutTiming) and the address book's people (RoomAddressBook).
+// The window reaches its frame through RoomFrameFace, handed to it when
+// it is built, and the pages reach the window through RoomWindowFace.
 
 #include <functional>
 #include <memory>
@@ -43,7 +50,6 @@
 #include "room/window/room_share_state.h"
 #include "room/window/room_window_parts.h"
 
-class AddressBookPerson;
 class CAudioPage;
 class CAudioSetMenu;
 class CChatsPage;
@@ -68,7 +74,6 @@ class CLivePage;
 class CRecordManager;
 class CSharedPage;
 class CSetWhiteboard;
-class EngineFace;
 class ScreenRecorderFace;
 class FrameToolbar;
 class MsgBox;
@@ -80,15 +85,8 @@ class SwitchToolbar;
 namespace vexo {
 namespace nyx {
 class IMLocalRecord;
-class IMixRecorder;
 class IMStreamExporter;
-class IMAudio;
-class IMChat;
 class IMScreen;
-class IMUserManager;
-class IMVideo;
-class IMWhiteboardModule;
-class IRemoteCtrl;
 }  // namespace nyx
 }  // namespace vexo
 
