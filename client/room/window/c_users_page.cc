@@ -28,6 +28,7 @@
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/screen_toolbar.h"
 #include "room/video/c_video_page.h"
+#include "room/window/room_address_book.h"
 #include "settings/c_set_name_dlg.h"
 #include "shell/message_boxes.h"
 #include "shell/meta_types.h"
@@ -247,8 +248,7 @@ QString CUsersPage::getUserName(const QString& uid) const {
   const vexo::nyx::User user = getUser(uid.toStdString());
   if (!user.userName.empty())
     return QString::fromUtf8(user.userName.c_str());
-  const auto persons = CHttpHandle::instance()->getPersonById(account(uid));
-  return persons.isEmpty() ? QString() : persons.last()->getName();
+  return RoomAddressBook::bookName(account(uid));
 }
 
 bool CUsersPage::hostAccount(const QString& uid) const {
@@ -277,10 +277,9 @@ QList<CUserItem*> CUsersPage::getFloatingUserItems() const {
 void CUsersPage::fillName(vexo::nyx::User& user) const {
   if (!user.userName.empty())
     return;
-  const QString uid = qs(user.userId);
-  const auto persons = CHttpHandle::instance()->getPersonById(account(uid));
-  if (!persons.isEmpty() && !persons.last()->getName().isEmpty())
-    user.userName = persons.last()->getName().toUtf8().toStdString();
+  const QString name = RoomAddressBook::bookName(account(qs(user.userId)));
+  if (!name.isEmpty())
+    user.userName = name.toUtf8().toStdString();
   else
     user.userName = user.userId;
 }
