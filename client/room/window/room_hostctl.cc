@@ -22,7 +22,8 @@ enum MediaAction : int {
 // The device code an invitee is called on.
 constexpr int kInviteDeviceType = 3;
 
-void sendMediaControl(const QString& confId, const QStringList& uids,
+void sendMediaControl(const QString& confId,
+                      const QStringList& uids,
                       int action) {
   Agent_RequestConfMediaControl r;
   r.confId = confId;

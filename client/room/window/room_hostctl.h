@@ -38,13 +38,16 @@ class RoomHostControls {
   // Media-control requests in conference |confId| that open (|open|) or
   // close the microphones or the cameras of |uids|.
   static void controlMicrophones(const QString& confId,
-                                 const QStringList& uids, bool open);
-  static void controlCameras(const QString& confId, const QStringList& uids,
+                                 const QStringList& uids,
+                                 bool open);
+  static void controlCameras(const QString& confId,
+                             const QStringList& uids,
                              bool open);
   // Takes |uids| out of conference |confId|.
   static void kickOut(const QString& confId, const QStringList& uids);
   // Calls the member |account| (shown as |name|) into conference |confId|.
-  static void inviteMember(const QString& confId, const QString& account,
+  static void inviteMember(const QString& confId,
+                           const QString& account,
                            const QString& name);
 
   // The view the running context menu was opened for; it may go while the

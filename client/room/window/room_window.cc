@@ -27,9 +27,9 @@
 #include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
 #include "panels/clive_page.h"
+#include "panels/cnet_state_dlg.h"
 #include "panels/crecord_manager.h"
 #include "panels/screen_recorder_face.h"
-#include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
 #include "room/pages/c_remote_mod.h"
@@ -108,8 +108,10 @@ void registerRoomWindowMetaTypes() {
   (void)once;
 }
 
-RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
-                       const RoomWindowParts& parts, RoomFrameFace* frame)
+RoomWindow::RoomWindow(const QString& roomId,
+                       QWidget* parent,
+                       const RoomWindowParts& parts,
+                       RoomFrameFace* frame)
     : QWidget(parent), _parts(parts), _roomId(roomId) {
   registerRoomWindowMetaTypes();
   _settings = parts.settings ? parts.settings : CSettingManager::instance();

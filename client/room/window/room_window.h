@@ -106,7 +106,8 @@ class RoomWindow : public QWidget,
 
   // |frame| is the frame dialog that holds the window (none when null);
   // the window reaches it once it is built.
-  explicit RoomWindow(const QString& roomId, QWidget* parent = nullptr,
+  explicit RoomWindow(const QString& roomId,
+                      QWidget* parent = nullptr,
                       const RoomWindowParts& parts = roomWindowParts(),
                       RoomFrameFace* frame = nullptr);
   ~RoomWindow() override;
@@ -141,7 +142,8 @@ class RoomWindow : public QWidget,
   // The screen toolbar if it was built, else null; builds nothing.
   ScreenToolbar* builtScreenToolbar() const { return _screenToolbar; }
   // A participant who may control the shared screen joined (|add|) or left.
-  void updateScreenUserList(const QString& uid, const QString& name,
+  void updateScreenUserList(const QString& uid,
+                            const QString& name,
                             bool add) override;
   SwitchToolbar* getSwitchToolbar() const { return _switchToolbar; }
   // The small recording toolbar, built when a recording first shows it
@@ -231,8 +233,7 @@ class RoomWindow : public QWidget,
   // Host controls and the conference.
   void muteAllThroughConference(bool unmute) override;
   void lockConference(int value);
-  void forwardMemberName(const QString& uid,
-                         const QString& name) override;
+  void forwardMemberName(const QString& uid, const QString& name) override;
   void connectConference();
   void requestMemberList();
   void notifyScreenShareStart();

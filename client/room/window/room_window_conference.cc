@@ -180,8 +180,7 @@ RoomWindow::ConfCommand RoomWindow::parseConferenceCommand(
   return command;
 }
 
-void RoomWindow::setSelfPersonSource(
-    RoomAddressBook::SelfPersonSource source) {
+void RoomWindow::setSelfPersonSource(RoomAddressBook::SelfPersonSource source) {
   _book.setSelfPersonSource(std::move(source));
 }
 

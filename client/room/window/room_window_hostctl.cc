@@ -56,6 +56,7 @@ QString fromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
+// The lock reply's code of an expired web-service sign-in.
 constexpr int kLoginExpired = 10004;
 constexpr int kStatsIntervalMs = 1000;
 constexpr int kMenuMargin = 20;
@@ -227,8 +228,7 @@ void RoomWindow::slots_open_other_audio(bool bOn) {
 void RoomWindow::slots_open_other_video(bool bOn) {
   if (!currentView())
     return;
-  RoomHostControls::controlCameras(_roomId, {currentView()->getUserId()},
-                                   bOn);
+  RoomHostControls::controlCameras(_roomId, {currentView()->getUserId()}, bOn);
 }
 
 void RoomWindow::muteAllThroughConference(bool unmute) {
@@ -382,7 +382,8 @@ void RoomWindow::slots_invite_will() {
   if (!currentView())
     return;
   const QString account = currentView()->getUserId().section('@', 0, 0);
-  RoomHostControls::inviteMember(_confInfo.confId, account, RoomAddressBook::bookName(account));
+  RoomHostControls::inviteMember(_confInfo.confId, account,
+                                 RoomAddressBook::bookName(account));
 }
 
 // ---- Host transfer. ----
@@ -467,8 +468,7 @@ void RoomWindow::slots_lockmeetingRespond(bool result, RoomLock respond) {
 // ---- Bit-rate title and layouts. ----
 
 void RoomWindow::slot_switchBitStream(bool) {
-  qDebug() << "RoomWindow::slot_switchBitStream"
-           << !_hostControls.statsShown();
+  qDebug() << "RoomWindow::slot_switchBitStream" << !_hostControls.statsShown();
   if (_hostControls.statsShown()) {
     _hostControls.setStatsShown(false);
     if (_statsTimer > 0)

@@ -95,8 +95,7 @@ void RoomWindow::updateHostDisplay() {
 void RoomWindow::updateFocusView() {
   if (!_roles.focusView() || _avcMode || !_videoPage)
     return;
-  CVideoView* view =
-      _videoPage->findUserView(_roles.focusView()->getUserId());
+  CVideoView* view = _videoPage->findUserView(_roles.focusView()->getUserId());
   _roles.setFocusView(view);
   if (!view) {
     qDebug() << "updateFocusView fail ";

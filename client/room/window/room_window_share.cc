@@ -182,7 +182,8 @@ void RoomWindow::shareScreenMode(bool) {
     if (_sharedPage) {
       _sharedPage->setItemCount(_shareState.sources().size());
       _sharedPage->clearItems();
-      for (auto it = _shareState.sources().cbegin(); it != _shareState.sources().cend(); ++it)
+      for (auto it = _shareState.sources().cbegin();
+           it != _shareState.sources().cend(); ++it)
         _sharedPage->addItem(it.key(), it.value());
       _sharedPage->setItemClicked();
     }
@@ -223,7 +224,8 @@ void RoomWindow::slot_close_sharepage() {
 bool RoomWindow::applyScreenShare(const std::string& windowName) {
   vexo::nyx::ScreenWindow window;
   if (!windowName.empty()) {
-    for (auto it = _shareState.sources().cbegin(); it != _shareState.sources().cend(); ++it) {
+    for (auto it = _shareState.sources().cbegin();
+         it != _shareState.sources().cend(); ++it) {
       if (it.value().name == windowName) {
         window = it.value();
         break;
