@@ -18,14 +18,20 @@
 namespace vexo {
 namespace nyx {
 class IMStreamExporter;
+class IRoom;
 }  // namespace nyx
 }  // namespace vexo
 
+class CAudioPage;
+class CChatsPage;
 class CNumToolButton;
 class CRemoteMod;
 class CRemoteTitleLab;
 class CVideoView;
+class CSettingManager;
+class CVideoPage;
 class CWhiteBoard;
+class CinvitePage;
 class QWidget;
 
 // Levels of the participants' sound, loudest first, one user a level.
@@ -74,6 +80,43 @@ class RoomWindowFace {
   virtual bool isHostUser(const QString& /*uid*/) const { return false; }
   // The participant menu of a row of the participants list.
   virtual void slot_userItemMenu(QString& /*uid*/) {}
+
+  // What the participants page asks and tells. A face without a room
+  // answers with no room, no pages and no settings, and lets go of what
+  // it is told.
+  // The room, its id and the settings store the window was built with.
+  virtual vexo::nyx::IRoom* getRoom() const { return nullptr; }
+  virtual QString getRoomId() const { return QString(); }
+  virtual CSettingManager* roomSettings() const { return nullptr; }
+  // The module pages the participants' joins, leaves and renames reach.
+  virtual CVideoPage* getVideoPage() const { return nullptr; }
+  virtual CAudioPage* getAudioPage() const { return nullptr; }
+  virtual CChatsPage* getChatsPage() const { return nullptr; }
+  // The invite page, built when first asked for; hasInvitePage tells
+  // whether it was built.
+  virtual bool hasInvitePage() const { return false; }
+  virtual CinvitePage* getInvitePage() const { return nullptr; }
+  // The host id the room window keeps.
+  virtual QString getHostId() const { return QString(); }
+  virtual void setHostId(const QString& /*uid*/) {}
+  // The participants button's count text.
+  virtual void setParticipantCount(const QString& /*text*/) {}
+  // A participant who may control the shared screen joined (|add|) or
+  // left.
+  virtual void updateScreenUserList(const QString& /*uid*/,
+                                    const QString& /*name*/,
+                                    bool /*add*/) {}
+  // The whiteboard page forgets the board of a participant who left.
+  virtual void removeBoardOfUser(const QString& /*uid*/) {}
+  // The host's buttons of the lists: mute (or unmute) all through the
+  // conference, and close every participant's camera.
+  virtual void muteAllThroughConference(bool /*unmute*/) {}
+  virtual void slots_forbiddenCams_all() {}
+  // The lists were merged into the room window (|checked|) or parted.
+  virtual void combineUserPage(bool /*checked*/) {}
+  // The own new name for the conference service's member record.
+  virtual void forwardMemberName(const QString& /*uid*/,
+                                 const QString& /*name*/) {}
 
   // What the screen toolbar asks while the local screen is shared.
   // Invites |uid| to control the local screen: 0 when the invitation went

@@ -28,8 +28,7 @@
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/screen_toolbar.h"
 #include "room/video/c_video_page.h"
-#include "room/window/c_wnd_manger.h"
-#include "room/window/room_window.h"
+#include "room/window/room_address_book.h"
 #include "settings/c_set_name_dlg.h"
 #include "shell/message_boxes.h"
 #include "shell/meta_types.h"
@@ -211,12 +210,8 @@ void CUsersPage::onUserDataNotify(const vexo::String& userData,
 
 // ---- The room window behind the face. ----
 
-RoomWindow* CUsersPage::roomWindow() const {
-  return dynamic_cast<RoomWindow*>(_room_wnd);
-}
-
 QString CUsersPage::roomId() const {
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   return w ? w->getRoomId() : QString();
 }
 
@@ -253,12 +248,11 @@ QString CUsersPage::getUserName(const QString& uid) const {
   const vexo::nyx::User user = getUser(uid.toStdString());
   if (!user.userName.empty())
     return QString::fromUtf8(user.userName.c_str());
-  const auto persons = CHttpHandle::instance()->getPersonById(account(uid));
-  return persons.isEmpty() ? QString() : persons.last()->getName();
+  return RoomAddressBook::bookName(account(uid));
 }
 
 bool CUsersPage::hostAccount(const QString& uid) const {
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   const QString host = w ? w->getHostId() : QString();
   return !host.isEmpty() && account(uid) == account(host);
 }
@@ -283,10 +277,9 @@ QList<CUserItem*> CUsersPage::getFloatingUserItems() const {
 void CUsersPage::fillName(vexo::nyx::User& user) const {
   if (!user.userName.empty())
     return;
-  const QString uid = qs(user.userId);
-  const auto persons = CHttpHandle::instance()->getPersonById(account(uid));
-  if (!persons.isEmpty() && !persons.last()->getName().isEmpty())
-    user.userName = persons.last()->getName().toUtf8().toStdString();
+  const QString name = RoomAddressBook::bookName(account(qs(user.userId)));
+  if (!name.isEmpty())
+    user.userName = name.toUtf8().toStdString();
   else
     user.userName = user.userId;
 }
@@ -307,7 +300,7 @@ void CUsersPage::updateTitle() {
   const QString title =
       QString::fromUtf8("参会者(") + QString::number(_count) + ")";
   bothLists([&](CUserPageUi* l) { l->setPageTitle(title); });
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   if (_count != 0 && w)
     w->setParticipantCount(QString::number(_count));
 }
@@ -398,7 +391,7 @@ void CUsersPage::hideLists() {
 }
 
 void CUsersPage::showUsersList(bool show) {
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   const bool sharing = w && w->isScreenSharing();
   if (!_docked->isHidden() && !sharing) {
     _floating->hide();
@@ -511,7 +504,7 @@ void CUsersPage::updateAudioLevels(const vexo::nyx::AudioInfo& info) {
 }
 
 void CUsersPage::startAudioLevelMonitor() {
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   CAudioPage* audio = w ? w->getAudioPage() : nullptr;
   if (audio && !audio->isMonitoringAudioLevel())
     audio->monitorAudioLevel();
@@ -523,7 +516,7 @@ void CUsersPage::slot_onUserJoinNotify(const vexo::nyx::User& user) {
   if (!roomWorking("CUsersPage::slot_onUserJoinNotify"))
     return;
   qDebug() << "CUsersPage::slot_onUserJoinNotify" << qs(user.userId);
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   const QString uid = qs(user.userId);
   // The name as it arrived: empty stays empty in the tips.
   const QString name = QString::fromUtf8(user.userName.c_str());
@@ -553,14 +546,14 @@ void CUsersPage::slot_onUserLeaveNotify(const vexo::nyx::User& user) {
     removeAbsentMember(user);
     return;
   }
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   const QString name = QString::fromUtf8(user.userName.c_str());
   if (w && w->getVideoPage())
     w->getVideoPage()->onUserLeft(user.userId);
   if (w && w->getChatsPage())
     w->getChatsPage()->removeUser(user.userId);
   removeUser(user);
-  CRemoteMod* remote = w ? w->getRemoteModPage() : nullptr;
+  CRemoteMod* remote = w ? w->getRemotePage() : nullptr;
   if (remote)
     remote->onUserLeave(uid);
   if (w)
@@ -581,7 +574,7 @@ void CUsersPage::slot_onUserUpdateNotify(const vexo::nyx::User& user) {
     return;
   qDebug() << "CUsersPage::slot_onUserUpdateNotify" << qs(user.userId);
   bothLists([&](CUserPageUi* l) { l->updateUserName(user); });
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   if (w && w->getVideoPage())
     w->getVideoPage()->updateViewName(qs(user.userId),
                                       QString::fromUtf8(user.userName.c_str()));
@@ -612,8 +605,8 @@ void CUsersPage::slot_onUserDataNotify(const vexo::String& userData,
     _floating->clearHandup(uid);
     _docked->clearHandup(uid);
   }
-  if (up && _room_wnd && _room_wnd->isHost() && roomWindow())
-    roomWindow()->showNotice(
+  if (up && _room_wnd && _room_wnd->isHost())
+    _room_wnd->showNotice(
         QString::fromUtf8("%1正在举手").arg(getUserName(uid)));
 }
 
@@ -651,7 +644,7 @@ void CUsersPage::slot_self_putdown() {
 }
 
 void CUsersPage::sendHandCommand(const QString& json, const QString& uid) {
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   vexo::nyx::IRoom* room = w ? w->getRoom() : nullptr;
   if (!room)
     return;
@@ -684,12 +677,12 @@ void CUsersPage::slot_putdownAllUsers() {
 }
 
 void CUsersPage::slot_muteAllClicked(bool checked) {
-  if (RoomWindow* w = roomWindow())
+  if (RoomWindowFace* w = _room_wnd)
     w->muteAllThroughConference(checked);
 }
 
 void CUsersPage::slot_forbiddenCamsClicked() {
-  if (RoomWindow* w = roomWindow())
+  if (RoomWindowFace* w = _room_wnd)
     w->slots_forbiddenCams_all();
   bothLists([&](CUserPageUi* l) {
     for (const char* name :
@@ -701,7 +694,7 @@ void CUsersPage::slot_forbiddenCamsClicked() {
 }
 
 void CUsersPage::slot_close_userpage() {
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   CAudioPage* audio = w ? w->getAudioPage() : nullptr;
   if (audio && audio->isMonitoringAudioLevel() && !_room_wnd->isHost())
     audio->unmonitorAudioLevel();
@@ -715,7 +708,7 @@ void CUsersPage::slot_combinetownd(bool checked) {
   CUserPageUi* target = source == _docked ? _floating : _docked;
   target->setSearchKey(source->searchKey());
   target->setSearchVisible(source->isSearchVisible());
-  if (RoomWindow* w = roomWindow())
+  if (RoomWindowFace* w = _room_wnd)
     w->combineUserPage(checked);
 }
 
@@ -733,8 +726,8 @@ void CUsersPage::rename(const QString& givenUid, bool self) {
   vexo::nyx::User record = _module->getUser(uid.toStdString());
   CSetNameDlg* dialog =
       new CSetNameDlg(nullptr, QString::fromUtf8(record.userName.c_str()));
-  RoomWindow* w = roomWindow();
-  if (QWidget* frame = w ? static_cast<QWidget*>(w->GetSelfMgr()) : nullptr) {
+  RoomWindowFace* w = _room_wnd;
+  if (QWidget* frame = w ? w->roomFrame() : nullptr) {
     int x = 0;
     int y = 0;
     centerWidgetPos(frame, dialog, x, y);
@@ -788,7 +781,7 @@ void CUsersPage::slot_OnGetMemberInfo(Agent_RequestGetConfMemberInfo request,
   const QString uid = request.memberId;
   updateMaster(uid);
   setMasterUid(uid);
-  RoomWindow* w = roomWindow();
+  RoomWindowFace* w = _room_wnd;
   if (w) {
     w->setHostId(uid);
     if (w->getVideoPage())

@@ -27,7 +27,6 @@
 class CSetNameDlg;
 class CUserItem;
 class CUserPageUi;
-class RoomWindow;
 class RoomWindowFace;
 
 namespace vexo {
@@ -161,8 +160,6 @@ class CUsersPage : public CDetailMod<vexo::nyx::IMUserManager,
                             const vexo::UserId& fromId);
 
  private:
-  // The room window behind the face; null for a face of another kind.
-  RoomWindow* roomWindow() const;
   QString roomId() const;
   // The name of a record without one: the address book's, else the id.
   void fillName(vexo::nyx::User& user) const;

@@ -69,7 +69,7 @@ CWndManger::CWndManger(const QString& roomId, QWidget* parent)
   ui->setupUi(this);
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
 
-  m_roomWindow = new RoomWindow(roomId);
+  m_roomWindow = new RoomWindow(roomId, nullptr, roomWindowParts(), this);
   m_realRoomId = roomId;
   ui->centralLayout->addWidget(m_roomWindow);
   setWindowTitle(u8("会议号") + ":" + roomId);
@@ -111,8 +111,10 @@ CWndManger::CWndManger(const QString& roomId, QWidget* parent)
 }
 
 CWndManger::~CWndManger() {
-  // Nothing finds a frame that is going away.
+  // Nothing finds a frame that is going away, nor does its room window.
   unregisterRoomFrame(m_registryKey, this);
+  if (m_roomWindow)
+    m_roomWindow->leaveFrame();
   m_timer->stop();
   uinit();
   delete ui;

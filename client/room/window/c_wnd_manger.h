@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "nyx/nyx_common.h"
+#include "room/faces/room_frame_face.h"
 
 // The room's result codes as the room window's signals name them.
 using Result = vexo::nyx::Result;
@@ -38,7 +39,7 @@ void combineUserLists(CUserPageUi* docked,
                       bool checked,
                       bool fullScreen);
 
-class CWndManger : public QDialog {
+class CWndManger : public QDialog, public RoomFrameFace {
   Q_OBJECT
  public:
   static constexpr int kClockMs = 100;
@@ -49,7 +50,7 @@ class CWndManger : public QDialog {
   RoomWindow* getRoomWindow() const { return m_roomWindow; }
   // The notice tip over the room window comes with the first notice (or
   // when asked for here), where it stood when it came with the frame.
-  CTipsDlg* getTipsDlg() const;
+  CTipsDlg* getTipsDlg() const override;
   // The tip if it was made, else null; makes nothing.
   CTipsDlg* builtTipsDlg() const { return m_tipsDlg; }
   // The leave dialogs are built when first needed.
@@ -61,6 +62,11 @@ class CWndManger : public QDialog {
   QString realRoomId() const { return m_realRoomId; }
   // True once the frame left the room.
   bool hasLeft() const { return m_left; }
+
+  // RoomFrameFace.
+  QWidget* frameWidget() override { return this; }
+  CWndManger* frameDialog() override { return this; }
+  void emitCloseHide(int code) override { Q_EMIT sig_close_hide(code); }
 
   // The meeting clock's interval is kClockMs times |scale|; "now" in
   // milliseconds since the epoch comes from |clock| (the system's when
@@ -74,14 +80,14 @@ class CWndManger : public QDialog {
   void sig_mgr_wnd_joinresult(Result re);
 
  public Q_SLOTS:
-  void slot_combinUserPage(bool checked);
+  void slot_combinUserPage(bool checked) override;
   void uinit();
   void handleCloseReason(QString text, int reason, bool shotTip);
   void handleCloseReason(QString text, int reason);
   QString GetRoomId();
-  void updateWndTitle(QString str);
-  void updateRealyRoomId(QString rid);
-  void HideTitle();
+  void updateWndTitle(QString str) override;
+  void updateRealyRoomId(QString rid) override;
+  void HideTitle() override;
   QString getConfTime();
   void slot_conf_info_changed();
   void slot_close_room(int reason);

@@ -305,6 +305,24 @@ TEST_F(CWndMangerTest, FramesAreFoundByRoomIdWhileTheyLive) {
   EXPECT_EQ(roomFrameCount(), 0);
 }
 
+TEST_F(CWndMangerTest, ARoomWindowReachesItsOwnFrameWhenAnotherTakesItsId) {
+  CWndManger* first = make();
+  CWndManger* second = make();
+  ASSERT_EQ(findRoomFrame("900100"), second);
+  RoomWindow* w = first->getRoomWindow();
+  EXPECT_EQ(w->GetSelfMgr(), first);
+  EXPECT_EQ(w->roomFrame(), first);
+  // What the window does to its frame stays with its own.
+  first->show();
+  second->show();
+  QApplication::processEvents();
+  w->showFrameScreen();
+  QApplication::processEvents();
+  EXPECT_TRUE(first->isFullScreen());
+  EXPECT_FALSE(second->isFullScreen());
+  EXPECT_EQ(second->getRoomWindow()->GetSelfMgr(), second);
+}
+
 TEST_F(CWndMangerTest, TheMeetingClockRunsFromTheConferenceStartForADay) {
   CWndManger* f = make();
   const QDateTime start =

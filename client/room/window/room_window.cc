@@ -27,9 +27,9 @@
 #include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
 #include "panels/clive_page.h"
+#include "panels/cnet_state_dlg.h"
 #include "panels/crecord_manager.h"
 #include "panels/screen_recorder_face.h"
-#include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
 #include "room/pages/c_remote_mod.h"
@@ -46,7 +46,6 @@
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
-#include "room/window/room_frame_registry.h"
 #include "room/window/room_window_placement.h"
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
@@ -58,11 +57,6 @@
 #include "shell/string_vars.h"
 
 namespace {
-
-RoomWindowParts& currentParts() {
-  static RoomWindowParts parts;
-  return parts;
-}
 
 // The engine's room of |roomId| and its modules.
 RoomModules engineRoom(const std::string& roomId) {
@@ -86,14 +80,6 @@ QString fromUtf8(const std::string& text) {
 }
 
 }  // namespace
-
-RoomWindowParts roomWindowParts() {
-  return currentParts();
-}
-
-void setRoomWindowParts(const RoomWindowParts& parts) {
-  currentParts() = parts;
-}
 
 namespace {
 
@@ -122,8 +108,10 @@ void registerRoomWindowMetaTypes() {
   (void)once;
 }
 
-RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
-                       const RoomWindowParts& parts)
+RoomWindow::RoomWindow(const QString& roomId,
+                       QWidget* parent,
+                       const RoomWindowParts& parts,
+                       RoomFrameFace* frame)
     : QWidget(parent), _parts(parts), _roomId(roomId) {
   registerRoomWindowMetaTypes();
   _settings = parts.settings ? parts.settings : CSettingManager::instance();
@@ -135,6 +123,7 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   _room = modules.room;
   if (!_room) {
     qWarning() << "error ,room null.";
+    _frame = frame;
     return;
   }
   {
@@ -156,7 +145,6 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
   buildRoomInfoBar();
 
   setMouseTracking(true);
-  _focusView = _currentView = _lecturerView = nullptr;
   _leaveTips = true;
   _netStats[0] = vexo::nyx::RoomStats();
   _netStats[1] = vexo::nyx::RoomStats();
@@ -194,6 +182,7 @@ RoomWindow::RoomWindow(const QString& roomId, QWidget* parent,
 
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   connectConference();
+  _frame = frame;
 }
 
 void RoomWindow::buildModulePages(const RoomModules& modules) {
@@ -1002,8 +991,8 @@ void RoomWindow::slots_rename_self() {
 }
 
 void RoomWindow::slots_rename_other() {
-  if (_currentView && _usersPage)
-    _usersPage->renameUser(_currentView->getUserId());
+  if (currentView() && _usersPage)
+    _usersPage->renameUser(currentView()->getUserId());
 }
 void RoomWindow::slot_startRecord() {
   if (_recordManager)
@@ -1034,7 +1023,7 @@ void RoomWindow::resetRecordLayout() {
     _recordManager->resetRecordLayout();
 }
 CWndManger* RoomWindow::GetSelfMgr() {
-  return findRoomFrame(_roomId);
+  return _frame ? _frame->frameDialog() : nullptr;
 }
 int RoomWindow::getCurrentScreenNum() {
   return QApplication::desktop()->screenNumber(this);

@@ -6,7 +6,14 @@
 // The room's listener calls arrive on the SDK's thread; they only emit the
 // window's signals, which the automatic connections queue to the GUI
 // thread. room_window.cc holds creation, join and leave and the local
-// devices; room_window_layout.cc the layout, toolbars and window events.
+// devices; room_window_layout.cc the layout, toolbars and window events;
+// the other room_window_*.cc files one topic each. The state of a topic
+// that is the window's own is a class the window owns: the host controls
+// (RoomHostControls), the menus (RoomMenus), the roles' views
+// (RoomRoles), sharing (RoomShareState), the layout's time and pointer
+// (RoomLayoutTiming) and the address book's people (RoomAddressBook).
+// The window reaches its frame through RoomFrameFace, handed to it when
+// it is built, and the pages reach the window through RoomWindowFace.
 
 #include <functional>
 #include <memory>
@@ -31,11 +38,18 @@
 #include "nyx/nyx_common.h"
 #include "nyx/nyx_room.h"
 #include "panels/update_reserve_conf_info.h"
+#include "room/faces/room_frame_face.h"
 #include "room/faces/room_window_face.h"
 #include "room/pages/part_steps.h"
 #include "room/video/c_video_page.h"
+#include "room/window/room_address_book.h"
+#include "room/window/room_hostctl.h"
+#include "room/window/room_layout_timing.h"
+#include "room/window/room_menus.h"
+#include "room/window/room_roles.h"
+#include "room/window/room_share_state.h"
+#include "room/window/room_window_parts.h"
 
-class AddressBookPerson;
 class CAudioPage;
 class CAudioSetMenu;
 class CChatsPage;
@@ -60,7 +74,6 @@ class CLivePage;
 class CRecordManager;
 class CSharedPage;
 class CSetWhiteboard;
-class EngineFace;
 class ScreenRecorderFace;
 class FrameToolbar;
 class MsgBox;
@@ -72,48 +85,10 @@ class SwitchToolbar;
 namespace vexo {
 namespace nyx {
 class IMLocalRecord;
-class IMixRecorder;
 class IMStreamExporter;
-class IMAudio;
-class IMChat;
 class IMScreen;
-class IMUserManager;
-class IMVideo;
-class IMWhiteboardModule;
-class IRemoteCtrl;
 }  // namespace nyx
 }  // namespace vexo
-
-// The room of a room id and its modules. The engine's rooms by default;
-// tests hand in their doubles (client/testing/fake_room.h).
-struct RoomModules {
-  vexo::nyx::IRoom* room = nullptr;
-  vexo::nyx::IMUserManager* users = nullptr;
-  vexo::nyx::IMAudio* audio = nullptr;
-  vexo::nyx::IMVideo* video = nullptr;
-  vexo::nyx::IMChat* chat = nullptr;
-  vexo::nyx::IMScreen* screen = nullptr;
-  vexo::nyx::IMWhiteboardModule* whiteboard = nullptr;
-  vexo::nyx::IRemoteCtrl* remote = nullptr;
-  vexo::nyx::IMStreamExporter* exporter = nullptr;
-};
-
-// What a room window is built from: where it finds its room (the engine's
-// IRoom::obtain and module getters when empty) and the settings store
-// (CSettingManager::instance() when null). The engine is reached through
-// engineFace() (client/shell/engine_face.h).
-struct RoomWindowParts {
-  std::function<RoomModules(const std::string& roomId)> obtainRoom;
-  CSettingManager* settings = nullptr;
-  // The screen recorders of the window and of its record manager (not
-  // owned); the SDK's when null.
-  ScreenRecorderFace* screenRecorder = nullptr;
-};
-
-// The parts every room window of the process is built from until changed;
-// the frame dialog builds its window with them. Tests install theirs.
-RoomWindowParts roomWindowParts();
-void setRoomWindowParts(const RoomWindowParts& parts);
 
 // The room's value types as the queued signals name them; once a process.
 void registerRoomWindowMetaTypes();
@@ -129,8 +104,12 @@ class RoomWindow : public QWidget,
   static constexpr const char* kDeviceSuffix = "@20";
   static constexpr int kTipMs = 3000;
 
-  explicit RoomWindow(const QString& roomId, QWidget* parent = nullptr,
-                      const RoomWindowParts& parts = roomWindowParts());
+  // |frame| is the frame dialog that holds the window (none when null);
+  // the window reaches it once it is built.
+  explicit RoomWindow(const QString& roomId,
+                      QWidget* parent = nullptr,
+                      const RoomWindowParts& parts = roomWindowParts(),
+                      RoomFrameFace* frame = nullptr);
   ~RoomWindow() override;
 
   // Joins as |userId| (the settings' user id when empty); the result of the
@@ -139,17 +118,19 @@ class RoomWindow : public QWidget,
                const QString& password, bool isHost);
   // Leaves the room without closing it; the room stays held.
   void LeavRoom();
+  // The frame is going: nothing of the window reaches it again.
+  void leaveFrame() { _frame = nullptr; }
 
   // Accessors.
-  vexo::nyx::IRoom* getRoom() const { return _room; }
-  QString getRoomId() const { return _roomId; }
+  vexo::nyx::IRoom* getRoom() const override { return _room; }
+  QString getRoomId() const override { return _roomId; }
   // The settings store the window was built with.
-  CSettingManager* roomSettings() const { return _settings; }
-  CVideoPage* getVideoPage() const { return _videoPage; }
-  CAudioPage* getAudioPage() const { return _audioPage; }
+  CSettingManager* roomSettings() const override { return _settings; }
+  CVideoPage* getVideoPage() const override { return _videoPage; }
+  CAudioPage* getAudioPage() const override { return _audioPage; }
   CScreenPage* getScreenPage() const { return _screenPage; }
   CUsersPage* getUsersPage() const { return _usersPage; }
-  CChatsPage* getChatsPage() const { return _chatsPage; }
+  CChatsPage* getChatsPage() const override { return _chatsPage; }
   CWhiteBoard* getWhiteBoardPage() const override { return _whiteBoard; }
   CRemoteMod* getRemoteModPage() const { return _remoteMod; }
   FrameToolbar* getFrameToolbar() const { return _frameToolbar; }
@@ -161,8 +142,9 @@ class RoomWindow : public QWidget,
   // The screen toolbar if it was built, else null; builds nothing.
   ScreenToolbar* builtScreenToolbar() const { return _screenToolbar; }
   // A participant who may control the shared screen joined (|add|) or left.
-  void updateScreenUserList(const QString& uid, const QString& name,
-                            bool add);
+  void updateScreenUserList(const QString& uid,
+                            const QString& name,
+                            bool add) override;
   SwitchToolbar* getSwitchToolbar() const { return _switchToolbar; }
   // The small recording toolbar, built when a recording first shows it
   // (or when first asked for), with the place and states it was given.
@@ -179,12 +161,12 @@ class RoomWindow : public QWidget,
   // The panels and device menus below are built when first asked for (a
   // meeting seldom opens them; building them all would slow every join);
   // none without a room.
-  CinvitePage* getInvitePage() const;
+  CinvitePage* getInvitePage() const override;
   CSharedPage* getSharedPage() const;
   CSetWhiteboard* getSetWhiteboard() const;
   CLivePage* getLivePage() const;
   // True once the invite page was built.
-  bool hasInvitePage() const { return _invitePage; }
+  bool hasInvitePage() const override { return _invitePage; }
   // The window's tip (a small window of its own) comes with the first
   // tip or status line, or when asked for here.
   CTipsMsg* getTipsMsg() const;
@@ -236,22 +218,22 @@ class RoomWindow : public QWidget,
   // Host, focus video and lecturer.
   void setInitialHost(const QString& ownId, bool isHost);
   void setHost(const QString& uid);
-  void setHostId(const QString& uid) { _hostId = uid; }
-  QString getHostId() const { return _hostId; }
+  void setHostId(const QString& uid) override { _hostId = uid; }
+  QString getHostId() const override { return _hostId; }
   void updateHostDisplay();
   void updateFocusView();
-  bool hasFocusView() const { return _focusView != nullptr; }
+  bool hasFocusView() const { return _roles.focusView() != nullptr; }
   void clearFocusVideo();
   void clearLecturer();
   void releaseOwnRoles();
-  void removeBoardOfUser(const QString& uid);
+  void removeBoardOfUser(const QString& uid) override;
   void refreshInvitePage();
-  void combineUserPage(bool checked);
+  void combineUserPage(bool checked) override;
 
   // Host controls and the conference.
-  void muteAllThroughConference(bool unmute);
+  void muteAllThroughConference(bool unmute) override;
   void lockConference(int value);
-  void forwardMemberName(const QString& uid, const QString& name);
+  void forwardMemberName(const QString& uid, const QString& name) override;
   void connectConference();
   void requestMemberList();
   void notifyScreenShareStart();
@@ -262,7 +244,7 @@ class RoomWindow : public QWidget,
   void sendHardwareNotice(const QString& meetingNo);
   void sendCameraRefusal(int deviceCode, int action);
   static QString platformName(int deviceCode);
-  void setParticipantCount(const QString& text);
+  void setParticipantCount(const QString& text) override;
 
   // Screen and whiteboard sharing.
   bool applyScreenShare(const std::string& windowName) override;
@@ -445,7 +427,7 @@ class RoomWindow : public QWidget,
   void slots_closeOtherScreenShare();
   void slots_sethost();
   void slots_muteaudio_all();
-  void slots_forbiddenCams_all();
+  void slots_forbiddenCams_all() override;
   void slots_lockmeeting();
   void slots_lockmeetingRespond(bool result, RoomLock respond);
   void slot_switchBitStream(bool on);
@@ -590,6 +572,7 @@ class RoomWindow : public QWidget,
 
   RoomWindowParts _parts;
   CSettingManager* _settings = nullptr;
+  RoomFrameFace* _frame = nullptr;
 
   // The room. The listener lock keeps the SDK's thread off a window that
   // is being destroyed: the listener calls take it, and the destructor
@@ -629,12 +612,6 @@ class RoomWindow : public QWidget,
   int _toolbarHideTimer = 0;
   int _statsTimer = 0;
   int _netSampleTimer = 0;
-
-  // Views the host controls work on.
-  CVideoView* _focusView = nullptr;
-  // Guarded: the view of a running context menu may go while it runs.
-  QPointer<CVideoView> _currentView;
-  CVideoView* _lecturerView = nullptr;
 
   // Pages, toolbars and panels.
   CTipsMsg* _tipsMsg = nullptr;
@@ -700,11 +677,9 @@ class RoomWindow : public QWidget,
   void setIntervalScale(double scale);
   // When the mouse last left the window (or the video page was
   // activated), on the layout clock.
-  qint64 leaveStart() const { return _leaveStart; }
+  qint64 leaveStart() const { return _layoutTiming.leaveStart(); }
 
  private:
-  qint64 layoutNow() const;
-  QPoint globalCursor() const;
   void restartLayoutTimer(int* id, int ms);
   // The view whose caption the bottom toolbar would cover.
   CVideoView* toolbarCoveredView() const;
@@ -715,16 +690,13 @@ class RoomWindow : public QWidget,
   void placePageButtons();
   void placeTip();
   // The frame of this room; logs when there is none.
-  CWndManger* findFrameLogged() const;
+  QWidget* findFrameLogged() const;
   void leaveFullScreenOnEscape();
   // The floating widgets a press over a shared screen may activate, in
   // the order they are tried.
   QList<QWidget*> floatingWidgets() const;
 
-  std::function<qint64()> _layoutNow;
-  std::function<QPoint()> _globalCursor;
-  double _intervalScale = 1.0;
-  qint64 _leaveStart = 0;
+  RoomLayoutTiming _layoutTiming;
 
   // ---- Members the room events add below this line. ----
  public:
@@ -762,17 +734,14 @@ class RoomWindow : public QWidget,
   bool _ownHostEcho = false;
   bool _serverRecordAnnounced = false;
   int _handsPutDown = 0;
-  QMap<QString, vexo::nyx::ScreenWindow> _shareSources;
 
   // ---- Members the roles and the room menus add below this line. ----
  public:
-  // Runs a pop-up menu modally at a global point; tests install theirs.
-  using MenuRunner = std::function<void(QMenu* menu, const QPoint& at)>;
-  void setMenuRunner(MenuRunner runner);
+  void setMenuRunner(RoomMenus::MenuRunner runner);
   QMenu* moreMenu();
   QMenu* screenMenu();
   LayoutMode* layoutChooser() const;
-  CSetPage* mediaSettingsPage() const { return _mediaSettings.get(); }
+  CSetPage* mediaSettingsPage() const { return _menus.mediaSettings(); }
   PPC_Info* confInfoPanel() const;
   // Bit value 2: the meeting is locked.
   int lockFlags() const { return _lockFlags; }
@@ -780,7 +749,7 @@ class RoomWindow : public QWidget,
   void setOwnHostEcho(bool on) { _ownHostEcho = on; }
   void setMuteAll(bool on) { _muteAll = on; }
   // The level at which the current lecturer was chosen.
-  int lecturerLevel() const { return _lecturerLevel; }
+  int lecturerLevel() const { return _roles.lecturerLevel(); }
 
  Q_SIGNALS:
   void sig_Invite_onConference();
@@ -791,18 +760,10 @@ class RoomWindow : public QWidget,
   void sendLockRequest(int value);
   void placeOverFrame(QWidget* panel);
 
-  MenuRunner _menuRunner;
-  // Top-level widgets of the window's own, deleted with it.
-  template <typename T>
-  using Owned = std::unique_ptr<T, void (*)(T*)>;
-  Owned<QMenu> _moreMenu{nullptr, nullptr};
-  Owned<QMenu> _screenMenu{nullptr, nullptr};
-  Owned<CSetPage> _mediaSettings{nullptr, nullptr};
-  // Children of the window.
-  QPointer<QWidget> _layoutChooser;
-  QPointer<QWidget> _confInfoPanel;
+  RoomMenus _menus;
+  // The views the room-wide roles are shown on.
+  RoomRoles _roles;
   int _lockFlags = 0;
-  int _lecturerLevel = 0;
 
   // ---- Members the view menu and the host controls add below this line. ----
  public:
@@ -810,20 +771,14 @@ class RoomWindow : public QWidget,
   // engine's IMLocalRecord::getRecord when unset. Tests install theirs.
   void setLocalRecordSource(
       std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)> source);
-  CVideoView* currentView() const;
-  CVideoView* lockedView() const;
-  CVideoView* focusView() const { return _focusView; }
-  bool statsShown() const { return _statsShown; }
-  QString mixRecordPath() const { return _mixRecordPath; }
+  CVideoView* currentView() const { return _hostControls.currentView(); }
+  CVideoView* lockedView() const { return _hostControls.lockedView(); }
+  CVideoView* focusView() const { return _roles.focusView(); }
+  bool statsShown() const { return _hostControls.statsShown(); }
+  QString mixRecordPath() const { return _hostControls.mixRecordPath(); }
 
  private:
-  QPointer<QMenu> _contextMenu;
-  QPointer<CVideoView> _lockedView;
-  bool _statsShown = false;
-  std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)>
-      _localRecordSource;
-  vexo::nyx::IMixRecorder* _mixRecorder = nullptr;
-  QString _mixRecordPath;
+  RoomHostControls _hostControls;
 
   // ---- Members the conference service adds below this line. ----
  public:
@@ -854,14 +809,9 @@ class RoomWindow : public QWidget,
   QWidget* extendDurationWidget() const { return _extendDuration; }
   // Where the signed-in person comes from: the address book of
   // CHttpHandle unless a test installs its own.
-  using SelfPersonSource =
-      std::function<QList<QSharedPointer<AddressBookPerson>>()>;
-  void setSelfPersonSource(SelfPersonSource source);
+  void setSelfPersonSource(RoomAddressBook::SelfPersonSource source);
 
  private:
-  QSharedPointer<AddressBookPerson> selfPerson() const;
-  // The address book's name of |memberId|, empty when none.
-  QString bookName(const QString& memberId) const;
   void onMembersRemoved(const Agent_ConfNtyMsg& msg);
   void onMediaDisconnected(const Agent_ConfNtyMsg& msg);
   void onConferenceUpdated(const Agent_ConfNtyMsg& msg);
@@ -872,7 +822,7 @@ class RoomWindow : public QWidget,
   // goes; |message| is shown last.
   void forcedLeave(const QString& message);
 
-  SelfPersonSource _selfPersonSource;
+  RoomAddressBook _book;
 
   // ---- Members screen and whiteboard sharing add below this line. ----
  public:
@@ -883,12 +833,16 @@ class RoomWindow : public QWidget,
   static constexpr int kDefaultFrameRate = 20;
   // A wireless share has ended; the member list that follows ends the
   // conference or leaves it.
-  bool isWirelessSharingClosing() const { return _wirelessClosing; }
-  void setWirelessSharingClosing(bool on) { _wirelessClosing = on; }
+  bool isWirelessSharingClosing() const {
+    return _shareState.wirelessClosing();
+  }
+  void setWirelessSharingClosing(bool on) {
+    _shareState.setWirelessClosing(on);
+  }
   // The screen page reported the own screen published.
-  bool isOwnScreenShared() const { return _ownScreenShared; }
-  const QMap<QString, vexo::nyx::ScreenWindow>& shareSources() const {
-    return _shareSources;
+  bool isOwnScreenShared() const { return _shareState.ownScreenShared(); }
+  const RoomShareState::ShareSources& shareSources() const {
+    return _shareState.sources();
   }
   // The size of a new whiteboard for a primary screen of |screen|.
   static QSize whiteboardSize(const QSize& screen);
@@ -896,13 +850,8 @@ class RoomWindow : public QWidget,
   void setScreenSizeSource(std::function<QSize()> source);
 
  private:
-  QSize primaryScreenSize() const;
   void notifyShareLimit();
   QToolButton* annotationButton() const;
 
-  std::function<QSize()> _screenSize;
-  bool _wirelessClosing = false;
-  bool _ownScreenShared = false;
-  // The thumbnail bar's floating mode before the own share began.
-  bool _barFloatingBeforeShare = false;
+  RoomShareState _shareState;
 };

@@ -25,7 +25,6 @@
 #include "room/participants/c_user_page_ui.h"
 #include "room/video/c_video_page.h"
 #include "room/window/c_users_page.h"
-#include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
 #include "shell/client_log.h"
 #include "shell/message_boxes.h"
@@ -181,23 +180,8 @@ RoomWindow::ConfCommand RoomWindow::parseConferenceCommand(
   return command;
 }
 
-void RoomWindow::setSelfPersonSource(SelfPersonSource source) {
-  _selfPersonSource = std::move(source);
-}
-
-QSharedPointer<AddressBookPerson> RoomWindow::selfPerson() const {
-  const QList<QSharedPointer<AddressBookPerson>> people =
-      _selfPersonSource ? _selfPersonSource()
-                        : CHttpHandle::instance()->getSelfPerson();
-  return people.isEmpty() ? QSharedPointer<AddressBookPerson>()
-                          : people.first();
-}
-
-QString RoomWindow::bookName(const QString& memberId) const {
-  const QList<QSharedPointer<AddressBookPerson>> people =
-      CHttpHandle::instance()->getPersonById(memberId);
-  return people.isEmpty() || !people.last() ? QString()
-                                            : people.last()->getName();
+void RoomWindow::setSelfPersonSource(RoomAddressBook::SelfPersonSource source) {
+  _book.setSelfPersonSource(std::move(source));
 }
 
 QString RoomWindow::hardwareNoticeReceiver() const {
@@ -262,7 +246,7 @@ void RoomWindow::sendHardwareNotice(const QString& meetingNo) {
 }
 
 void RoomWindow::sendCameraRefusal(int deviceCode, int action) {
-  const QSharedPointer<AddressBookPerson> self = selfPerson();
+  const QSharedPointer<AddressBookPerson> self = _book.selfPerson();
   if (!self) {
     showTipMsg(u8(kBookLoading), kTipMs);
     return;
@@ -353,7 +337,7 @@ void RoomWindow::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
       Agent_RequestMemberQuitConf request;
       request.confId = _confInfo.confId;
       Q_EMIT Conference_Agent::instance()->sig_memberQuitConference(request);
-      if (!selfPerson()) {
+      if (!_book.selfPerson()) {
         showTipMsg(u8(kBookLoading), kTipMs);
         return;
       }
@@ -388,7 +372,7 @@ void RoomWindow::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
 void RoomWindow::onMediaDisconnected(const Agent_ConfNtyMsg& msg) {
   if (msg.action != 121)
     return;
-  if (!selfPerson()) {
+  if (!_book.selfPerson()) {
     showTipMsg(u8(kBookLoading), kTipMs);
     return;
   }
@@ -418,7 +402,7 @@ void RoomWindow::onConferenceCommand(const Agent_ConfNtyMsg& msg) {
   const ConfCommand command = parseConferenceCommand(msg.cmdData);
   if (command.action != 12)
     return;
-  const QString name = bookName(msg.memberId);
+  const QString name = RoomAddressBook::bookName(msg.memberId);
   showTipMsg((name.isEmpty() ? msg.memberId : name) + u8("拒绝开启摄像头"),
              kTipMs);
 }
@@ -446,7 +430,7 @@ void RoomWindow::onMediaControl(const Agent_ConfNtyMsg& msg) {
       break;
     case 22: {
       shareScreenMode(false);
-      const QString name = bookName(msg.memberId);
+      const QString name = RoomAddressBook::bookName(msg.memberId);
       showTipMsg(u8("主持人关闭了") + (name.isEmpty() ? msg.memberId : name) +
                      u8("的桌面共享"),
                  kTipMs);
@@ -474,7 +458,7 @@ void RoomWindow::onMeetingEnding() {
   }
   auto* prompt = new ExtendDurationWidget(this);
   _extendDuration = prompt;
-  if (CWndManger* frame = GetSelfMgr()) {
+  if (QWidget* frame = roomFrame()) {
     int x = prompt->x(), y = prompt->y();
     centerWidgetPos(frame, prompt, x, y);
     prompt->move(x, y);
@@ -501,9 +485,9 @@ void RoomWindow::forcedLeave(const QString& message) {
     _recordManager->slot_stopRecord();
   LeavRoom();
   emitLeaveRoom();
-  if (CWndManger* frame = GetSelfMgr()) {
-    frame->deleteLater();
-    Q_EMIT frame->sig_close_hide(808);
+  if (_frame) {
+    _frame->frameWidget()->deleteLater();
+    _frame->emitCloseHide(808);
   }
   showInfoBox(message, nullptr);
 }
@@ -540,7 +524,7 @@ void RoomWindow::slot_onGetConferenceMemberInfoList(
     vexo::nyx::User user = participant(member.memberId, terminal);
     QString name = member.field2;
     if (name.isEmpty())
-      name = bookName(member.memberId);
+      name = RoomAddressBook::bookName(member.memberId);
     if (name.isEmpty())
       name = QString::fromStdString(user.userId);
     user.userName = name.toStdString();

@@ -28,8 +28,6 @@
 #include "room/video/c_video_page.h"
 #include "room/video/c_video_view.h"
 #include "room/window/c_users_page.h"
-#include "room/window/c_wnd_manger.h"
-#include "room/window/room_frame_registry.h"
 #include "room/window/room_window.h"
 #include "shell/message_boxes.h"
 #include "shell/setting_manager.h"
@@ -118,10 +116,10 @@ void RoomWindow::slot_onPrivateData(QString data, vexo::nyx::uint32 len,
 void RoomWindow::slot_onJoinResult(Result result) {
   // The announcement of a server recording belongs to one meeting.
   _serverRecordAnnounced = false;
-  CWndManger* frame = findRoomFrame(_roomId);
+  QWidget* frame = roomFrame();
   if (result != 0) {
-    if (frame)
-      Q_EMIT frame->sig_close_hide(404);
+    if (_frame)
+      _frame->emitCloseHide(404);
     const char* key = "nyx3.join.fail.connect_net";
     if (result == 445)
       key = "nyx3.join.fail.meeting_is_closed";
@@ -134,8 +132,8 @@ void RoomWindow::slot_onJoinResult(Result result) {
     return;
   }
 
-  if (frame)
-    Q_EMIT frame->sig_close_hide(200);
+  if (_frame)
+    _frame->emitCloseHide(200);
   const ParamInfo& params = settings()->getRoomParams();
   _controlMode = (params.room_type & 8) == 8;
   qDebug().nospace() << "room type:" << params.room_type;
@@ -195,15 +193,15 @@ void RoomWindow::slot_onJoinResult(Result result) {
   qDebug() << "onJoinResult,success";
 
   if (_shareOnJoin) {
-    _shareSources.clear();
+    _shareState.sources().clear();
     if (_screenPage)
-      _screenPage->GetAllItems(_shareSources);
+      _screenPage->GetAllItems(_shareState.sources());
     _screenShareMode = true;
     if (!applyScreenShare("Desktop")) {
       Q_EMIT sig_room_levae(223);
       return;
     }
-    if (CWndManger* f = findRoomFrame(_roomId))
+    if (QWidget* f = roomFrame())
       f->hide();
     sendHardwareNotice(_roomId);
     return;
@@ -379,13 +377,12 @@ void RoomWindow::onFocusNotice(const QString& value) {
   }
   if (value.isEmpty()) {
     _videoPage->clearFocusVideo();
-    _focusView = nullptr;
+    _roles.setFocusView(nullptr);
     return;
   }
-  _focusView = _videoPage->setFocusVideo(std::string(),
-                                         value.toUtf8().toStdString(),
-                                         std::string());
-  _currentView = nullptr;
+  _roles.setFocusView(_videoPage->setFocusVideo(
+      std::string(), value.toUtf8().toStdString(), std::string()));
+  _hostControls.setCurrentView(nullptr);
   _videoPage->clearLockedRecord();
   showNotice(nameOf(value) +
              getStringVar("nyx3.meeting.tip.set_focus_video_notify"));
@@ -513,7 +510,7 @@ void RoomWindow::slot_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
         _recordManager->stopRecordIfActive();
       break;
     case 3:
-      if (CWndManger* frame = findRoomFrame(_roomId))
+      if (QWidget* frame = roomFrame())
         frame->showMinimized();
       showStatusMsg(getStringVar("nyx3.join.fail.connect_server"), true);
       Q_EMIT sig_room_levae(-1);
@@ -540,7 +537,7 @@ void RoomWindow::slot_onOutgoingInviteStatusNotify(
                << "refused room id of" << id.size() << "characters";
     return;
   }
-  CWndManger* frame = findRoomFrame(_roomId);
+  RoomFrameFace* frame = _frame;
   settings()->SetRoomID(id);
   _inviteRoomId = id;
   if (_invitePage)
@@ -554,9 +551,5 @@ void RoomWindow::slot_onOutgoingInviteStatusNotify(
   _roomId = id;
   if (_roomInfoBar)
     _roomInfoBar->setRoomId(id);
-  if (CWndManger* again = findRoomFrame(id))
-    again->updateWndTitle(QString());
-  else
-    qDebug() << "RoomWindow::slot_onOutgoingInviteStatusNotify"
-             << "mgr is null 2";
+  frame->updateWndTitle(QString());
 }

@@ -36,8 +36,7 @@
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
-#include "room/window/c_wnd_manger.h"
-#include "room/window/room_frame_registry.h"
+#include "room/window/room_hostctl.h"
 #include "room/window/room_window.h"
 #include "shell/message_boxes.h"
 #include "shell/setting_manager.h"
@@ -57,15 +56,6 @@ QString fromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
-// The conference service's media-control actions.
-constexpr int kCloseMicrophone = 2;
-constexpr int kOpenMicrophone = 3;
-constexpr int kCloseCamera = 12;
-constexpr int kOpenCamera = 13;
-// Members are named to the conference service by account.
-constexpr int kAccountIdType = 2;
-// The device code an invitee is called on.
-constexpr int kInviteDeviceType = 3;
 // The lock reply's code of an expired web-service sign-in.
 constexpr int kLoginExpired = 10004;
 constexpr int kStatsIntervalMs = 1000;
@@ -77,51 +67,6 @@ constexpr const char kFocusKey[] = "meeting_focusVideo";
 constexpr const char kMuteAllKey[] = "meeting_muteAudioAll";
 constexpr const char kCameraBanKey[] = "meeting_forbiddenCameraAll";
 constexpr const char kLockKey[] = "meeting_lock";
-
-// A participant id as the conference service names it: the account before
-// the first "@" and the device code after it (0 when there is none).
-struct MemberName {
-  QString account;
-  int device = 0;
-};
-
-MemberName memberName(const QString& uid) {
-  const QStringList parts = uid.split('@');
-  MemberName m;
-  if (!uid.contains('@'))
-    return m;
-  m.account = parts.value(0);
-  m.device = parts.value(1).toInt();
-  return m;
-}
-
-// The name the address book holds for |account|, or empty.
-QString bookName(const QString& account) {
-  const auto persons = CHttpHandle::instance()->getPersonById(account);
-  return persons.isEmpty() ? QString() : persons.last()->getName();
-}
-
-Agent_ConfMemberEntry mediaMember(const QString& uid) {
-  // An id without "@" is the account itself.
-  const MemberName m = memberName(uid);
-  Agent_ConfMemberEntry e;
-  e.memberId = uid.contains('@') ? m.account : uid;
-  e.memberIdType = kAccountIdType;
-  e.deviceType = m.device;
-  return e;
-}
-
-void sendMediaControl(const QString& confId,
-                      const QList<Agent_ConfMemberEntry>& members,
-                      int action) {
-  Agent_RequestConfMediaControl r;
-  r.confId = confId;
-  r.unchangable = 0;
-  r.bAllMember = 0;
-  r.members = members;
-  r.action = action;
-  Q_EMIT Conference_Agent::instance()->sig_conferenceMediaControl(r);
-}
 
 QToolButton* toolButton(QWidget* bar, const char* name) {
   return bar ? bar->findChild<QToolButton*>(name) : nullptr;
@@ -136,15 +81,7 @@ bool isChecked(QWidget* bar, const char* name) {
 
 void RoomWindow::setLocalRecordSource(
     std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)> source) {
-  _localRecordSource = std::move(source);
-}
-
-CVideoView* RoomWindow::currentView() const {
-  return _currentView.data();
-}
-
-CVideoView* RoomWindow::lockedView() const {
-  return _lockedView.data();
+  _hostControls.setLocalRecordSource(std::move(source));
 }
 
 // ---- The context menu. ----
@@ -153,14 +90,10 @@ void RoomWindow::slot_rightclicked(CVideoView* view) {
   qDebug() << "RoomWindow::slot_rightclicked" << (view ? view->getUserId() : QString());
   if (!view)
     return;
-  _currentView = view;
-  if (_contextMenu) {
-    _contextMenu->close();
-    _contextMenu->deleteLater();
-    _contextMenu = nullptr;
-  }
+  _hostControls.setCurrentView(view);
+  _hostControls.closeContextMenu();
   QPointer<QMenu> menu = new QMenu(this);
-  _contextMenu = menu;
+  _hostControls.setContextMenu(menu);
   menu->setObjectName("WndMenu");
   menu->setAttribute(Qt::WA_TranslucentBackground);
   menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint);
@@ -246,19 +179,14 @@ void RoomWindow::slot_rightclicked(CVideoView* view) {
   // notices are delivered too: the view may go (its pointer is guarded)
   // and so may the window.
   QPointer<RoomWindow> alive(this);
-  MenuRunner run = _menuRunner;
-  if (run)
-    run(menu, p);
-  else
-    menu->exec(p);
+  _menus.run(menu, p);
   if (!alive)
     return;
   if (menu) {
-    if (_contextMenu == menu)
-      _contextMenu = nullptr;
+    _hostControls.forgetContextMenu(menu);
     delete menu.data();
   }
-  _currentView = nullptr;
+  _hostControls.setCurrentView(nullptr);
 }
 
 void RoomWindow::slot_userItemMenu(QString& uid) {
@@ -291,21 +219,20 @@ void RoomWindow::slots_open_self_video() {
 // ---- Another participant's devices and screen. ----
 
 void RoomWindow::slots_open_other_audio(bool bOn) {
-  if (!_currentView)
+  if (!currentView())
     return;
-  sendMediaControl(_confInfo.confId, {mediaMember(_currentView->getUserId())},
-                   bOn ? kOpenMicrophone : kCloseMicrophone);
+  RoomHostControls::controlMicrophones(_confInfo.confId,
+                                       {currentView()->getUserId()}, bOn);
 }
 
 void RoomWindow::slots_open_other_video(bool bOn) {
-  if (!_currentView)
+  if (!currentView())
     return;
-  sendMediaControl(_roomId, {mediaMember(_currentView->getUserId())},
-                   bOn ? kOpenCamera : kCloseCamera);
+  RoomHostControls::controlCameras(_roomId, {currentView()->getUserId()}, bOn);
 }
 
 void RoomWindow::muteAllThroughConference(bool unmute) {
-  QList<Agent_ConfMemberEntry> members;
+  QStringList members;
   const QList<CUserItem*> items =
       _usersPage ? _usersPage->getFloatingUserItems() : QList<CUserItem*>();
   if (items.isEmpty()) {
@@ -318,28 +245,27 @@ void RoomWindow::muteAllThroughConference(bool unmute) {
   for (CUserItem* item : items) {
     const QString uid = item->getUserId();
     if (uid != _userId && uid != _userId + kDeviceSuffix && uid != self)
-      members << mediaMember(uid);
+      members << uid;
   }
   qDebug().nospace().noquote() << "Before mute all type: "
                                << (unmute ? "unMute" : "mute")
                                << "count = " << members.size();
-  sendMediaControl(_confInfo.confId, members,
-                   unmute ? kOpenMicrophone : kCloseMicrophone);
+  RoomHostControls::controlMicrophones(_confInfo.confId, members, unmute);
 }
 
 // ---- Locked and focus video. ----
 
 void RoomWindow::slots_lockview() {
-  if (!_currentView || !_videoPage)
+  if (!currentView() || !_videoPage)
     return;
-  const std::string deviceId = _currentView->deviceIdText();
-  const std::string uid = utf8(_currentView->getUserId());
-  const std::string name = utf8(_currentView->getUserName());
-  if (_lockedView) {
+  const std::string deviceId = currentView()->deviceIdText();
+  const std::string uid = utf8(currentView()->getUserId());
+  const std::string name = utf8(currentView()->getUserName());
+  if (lockedView()) {
     // The page's lock goes in either case: the member follows it.
     _videoPage->clearLockedVideo();
-    const bool same = _lockedView == _currentView;
-    _lockedView = nullptr;
+    const bool same = lockedView() == currentView();
+    _hostControls.setLockedView(nullptr);
     if (same)
       return;
   }
@@ -352,39 +278,39 @@ void RoomWindow::slots_lockview() {
     return;
   }
   _videoPage->setLockedVideo(deviceId, uid, name);
-  _lockedView = _currentView.data();
+  _hostControls.setLockedView(currentView());
 }
 
 void RoomWindow::slots_focusview() {
-  CWndManger* frame = GetSelfMgr();
-  if (!_currentView || !_videoPage)
+  QWidget* frame = roomFrame();
+  if (!currentView() || !_videoPage)
     return;
-  const QString uid = _currentView->getUserId();
-  if (_currentView == _focusView) {
+  const QString uid = currentView()->getUserId();
+  if (currentView() == _roles.focusView()) {
     _videoPage->clearFocusVideo();
     if (_room && _room->updateAppData(kFocusKey, std::string()) == 0)
-      _focusView = nullptr;
+      _roles.setFocusView(nullptr);
     return;
   }
-  if (_currentView->deviceIdText().empty()) {
+  if (currentView()->deviceIdText().empty()) {
     showInfoBox(getStringVar("nyx3.meeting.tip.set_focus_video"), frame);
     return;
   }
   if (!getMsgBox())
     return;
   // The confirmation runs modally: the view may go meanwhile.
-  QPointer<CVideoView> view = _currentView;
+  QPointer<CVideoView> view = currentView();
   const int answer = initNotifyBox(
       getMsgBox(), getStringVar("nyx3.meeting.tip.set_focus_video_confirm"), frame);
   if (answer == 0 || !view)
     return;
   if (_isHost) {
     _videoPage->setFocusVideo(std::string(), utf8(uid), std::string());
-    _lockedView = nullptr;
+    _hostControls.setLockedView(nullptr);
     _videoPage->clearLockedRecord();
   }
   if (_room && _room->updateAppData(kFocusKey, utf8(uid)) == 0)
-    _focusView = view.data();
+    _roles.setFocusView(view.data());
 }
 
 void RoomWindow::slot_staus_selected(CVideoView* view) {
@@ -397,12 +323,12 @@ void RoomWindow::slot_staus_selected(CVideoView* view) {
         return;
       _videoPage->clearFocusVideo();
       if (_room && _room->updateAppData(kFocusKey, std::string()) == 0)
-        _focusView = nullptr;
+        _roles.setFocusView(nullptr);
       return;
     }
     case kLockedStatus:
       _videoPage->clearLockedVideo();
-      _lockedView = nullptr;
+      _hostControls.setLockedView(nullptr);
       return;
     default:
       return;
@@ -411,30 +337,12 @@ void RoomWindow::slot_staus_selected(CVideoView* view) {
 
 // ---- Removing and inviting. ----
 
-namespace {
-
-void kick(const QString& confId, const QStringList& uids) {
-  Agent_RequestConfKickoutMember r;
-  r.confId = confId;
-  for (const QString& uid : uids) {
-    const Agent_ConfMemberEntry e = mediaMember(uid);
-    Agent_ConfMemberRef ref;
-    ref.memberId = e.memberId;
-    ref.memberIdType = kAccountIdType;
-    ref.deviceType = e.deviceType;
-    r.members << ref;
-  }
-  Q_EMIT Conference_Agent::instance()->sig_conferenceKickoutMember(r);
-}
-
-}  // namespace
-
 void RoomWindow::slots_kickUseEx() {
-  if (!_currentView)
+  if (!currentView())
     return;
-  QPointer<CVideoView> view = _currentView;
+  QPointer<CVideoView> view = currentView();
   const QString text =
-      u8("您确定将%1踢出会议？").arg(_currentView->getUserName());
+      u8("您确定将%1踢出会议？").arg(currentView()->getUserName());
   if (initNotifyBox(getMsgBox(), text, nullptr) == 0 || !view)
     return;
   const QString uid = view->getUserId();
@@ -442,57 +350,48 @@ void RoomWindow::slots_kickUseEx() {
   QStringList uids;
   if (!video || !video->isSelfUser(utf8(uid)))
     uids << uid;
-  kick(_confInfo.confId, uids);
+  RoomHostControls::kickOut(_confInfo.confId, uids);
 }
 
 void RoomWindow::slots_kick_will() {
-  if (_currentView)
-    kick(_confInfo.confId, {_currentView->getUserId()});
+  if (currentView())
+    RoomHostControls::kickOut(_confInfo.confId, {currentView()->getUserId()});
 }
 
 void RoomWindow::slots_kickUse() {
-  if (!_currentView || !getMsgBox())
+  if (!currentView() || !getMsgBox())
     return;
-  QPointer<CVideoView> view = _currentView;
+  QPointer<CVideoView> view = currentView();
   const QString text =
-      u8("您确定断开%1的连接？").arg(_currentView->getUserName());
+      u8("您确定断开%1的连接？").arg(currentView()->getUserName());
   if (initNotifyBox(getMsgBox(), text, nullptr) == 0 || !view)
     return;
   const QString uid = view->getUserId();
   QString name = view->getUserName();
   if (name.isEmpty()) {
-    name = bookName(uid.section('@', 0, 0));
+    name = RoomAddressBook::bookName(uid.section('@', 0, 0));
     if (name.isEmpty())
       name = uid;
   }
   Q_EMIT HttpSender::instance()->sig_http_dicconnect_request(
-      _confInfo.confId, uid, name, kAccountIdType, settings()->getInitSite());
+      _confInfo.confId, uid, name, RoomHostControls::kAccountIdType,
+      settings()->getInitSite());
 }
 
 void RoomWindow::slots_invite_will() {
-  if (!_currentView)
+  if (!currentView())
     return;
-  const QString account = _currentView->getUserId().section('@', 0, 0);
-  Agent_ConfInviteMember invitee;
-  invitee.memberId = account;
-  invitee.memberIdType = kAccountIdType;
-  invitee.deviceType = kInviteDeviceType;
-  const QString name = bookName(account);
-  invitee.field4 = name.isEmpty() ? account : name;
-  invitee.field6 = 0;
-  Agent_RequestConfInviteMember r;
-  r.confId = _confInfo.confId;
-  r.callImmediately = 1;
-  r.inviteMembers << invitee;
-  Q_EMIT Conference_Agent::instance()->sig_conferenceInviteMember(r);
+  const QString account = currentView()->getUserId().section('@', 0, 0);
+  RoomHostControls::inviteMember(_confInfo.confId, account,
+                                 RoomAddressBook::bookName(account));
 }
 
 // ---- Host transfer. ----
 
 void RoomWindow::slots_sethost() {
-  if (!_currentView)
+  if (!currentView())
     return;
-  QString uid = _currentView->getUserId();
+  QString uid = currentView()->getUserId();
   if (_avcMode && _videoPage) {
     const QString avc = getAvcUserId();
     const VideoRecord& mixed = _videoPage->avcVideo();
@@ -501,7 +400,7 @@ void RoomWindow::slots_sethost() {
   }
   const QString old = _hostId;
   qDebug().noquote() << "new master id = " + uid;
-  CWndManger* frame = findRoomFrame(_roomId);
+  QWidget* frame = roomFrame();
   if (!getMsgBox())
     return;
   const int answer = initNotifyBox(
@@ -561,7 +460,7 @@ void RoomWindow::slots_lockmeetingRespond(bool result, RoomLock respond) {
   }
   if (respond.ret == kLoginExpired) {
     _closeReason = kLoginExpired;
-    if (CWndManger* frame = GetSelfMgr())
+    if (QWidget* frame = roomFrame())
       frame->close();
   }
 }
@@ -569,30 +468,29 @@ void RoomWindow::slots_lockmeetingRespond(bool result, RoomLock respond) {
 // ---- Bit-rate title and layouts. ----
 
 void RoomWindow::slot_switchBitStream(bool) {
-  qDebug() << "RoomWindow::slot_switchBitStream" << !_statsShown;
-  if (_statsShown) {
-    _statsShown = false;
+  qDebug() << "RoomWindow::slot_switchBitStream" << !_hostControls.statsShown();
+  if (_hostControls.statsShown()) {
+    _hostControls.setStatsShown(false);
     if (_statsTimer > 0)
       killTimer(_statsTimer);
     _statsTimer = 0;
     clearStatsTitle();
   } else {
-    _statsShown = true;
+    _hostControls.setStatsShown(true);
     updateStatsTitle();
     if (_statsTimer > 0)
       killTimer(_statsTimer);
     _statsTimer = startTimer(kStatsIntervalMs, Qt::CoarseTimer);
   }
   if (_frameToolbar)
-    _frameToolbar->setMenuState(_statsShown, 0);
+    _frameToolbar->setMenuState(_hostControls.statsShown(), 0);
 }
 
 void RoomWindow::slots_switchLayout(bool floating) {
-  CWndManger* frame = findRoomFrame(_roomId);
-  if (!frame)
+  if (!_frame)
     return;
   if (_combineUserPage)
-    frame->slot_combinUserPage(!floating);
+    _frame->slot_combinUserPage(!floating);
   if (_usersPage)
     _usersPage->setCombineActionVisible(!floating);
   if (_videoPage) {
@@ -660,34 +558,35 @@ void RoomWindow::setRemoteLabelShow(bool show) {
 void RoomWindow::slot_startMixRecord() {
   if (!_room)
     return;
-  _mixRecordPath =
+  const QString path =
       _recordManager ? _recordManager->makeRecordPath(1) : QString();
-  vexo::nyx::IMLocalRecord* record =
-      _localRecordSource ? _localRecordSource(_room)
-                         : vexo::nyx::IMLocalRecord::getRecord(_room);
-  _mixRecorder = record ? record->getMixRecorder() : nullptr;
-  if (!_mixRecorder || _mixRecordPath.isEmpty()) {
+  _hostControls.setMixRecordPath(path);
+  vexo::nyx::IMLocalRecord* record = _hostControls.localRecordOf(_room);
+  vexo::nyx::IMixRecorder* recorder =
+      record ? record->getMixRecorder() : nullptr;
+  _hostControls.setMixRecorder(recorder);
+  if (!recorder || path.isEmpty()) {
     qWarning() << "slot_startMixRecord: no mix recorder or no record folder";
-    _mixRecordPath.clear();
+    _hostControls.setMixRecordPath(QString());
     return;
   }
-  _mixRecorder->initKvfFile(_mixRecordPath.toLocal8Bit().toStdString());
-  _mixRecorder->addMetaData("roomid", _room->getRoomId());
+  recorder->initKvfFile(path.toLocal8Bit().toStdString());
+  recorder->addMetaData("roomid", _room->getRoomId());
   const double width = settings()->getVideoWidth() * 1.015 + 220;
   const double height = settings()->getVideoHeight() * 1.01;
-  _mixRecorder->setMixerSize(static_cast<int>(width),
-                             static_cast<int>(height));
-  _mixRecorder->start();
+  recorder->setMixerSize(static_cast<int>(width), static_cast<int>(height));
+  recorder->start();
   resetRecordLayout();
 }
 
 void RoomWindow::slot_stopMixRecord() {
-  _mixRecordPath.clear();
-  if (_mixRecorder)
-    _mixRecorder->stop();
+  _hostControls.setMixRecordPath(QString());
+  if (vexo::nyx::IMixRecorder* recorder = _hostControls.mixRecorder())
+    recorder->stop();
 }
 
 void RoomWindow::slot_pauseMixRecord() {
-  if (!_mixRecordPath.isEmpty() && _mixRecorder)
-    _mixRecorder->pause();
+  vexo::nyx::IMixRecorder* recorder = _hostControls.mixRecorder();
+  if (!_hostControls.mixRecordPath().isEmpty() && recorder)
+    recorder->pause();
 }

@@ -40,8 +40,6 @@
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
-#include "room/window/c_wnd_manger.h"
-#include "room/window/room_frame_registry.h"
 #include "room/window/room_window_placement.h"
 #include "shell/message_boxes.h"
 #include "shell/msg_box.h"
@@ -70,28 +68,20 @@ QToolButton* switchButton(SwitchToolbar* bar, const char* name) {
 // ---- Tests' hooks --------------------------------------------------------
 
 void RoomWindow::setLayoutClock(std::function<qint64()> now) {
-  _layoutNow = std::move(now);
+  _layoutTiming.setClock(std::move(now));
 }
 
 void RoomWindow::setCursorSource(std::function<QPoint()> globalCursor) {
-  _globalCursor = std::move(globalCursor);
+  _layoutTiming.setCursorSource(std::move(globalCursor));
 }
 
 void RoomWindow::setIntervalScale(double scale) {
-  _intervalScale = scale;
-}
-
-qint64 RoomWindow::layoutNow() const {
-  return _layoutNow ? _layoutNow() : QDateTime::currentMSecsSinceEpoch();
-}
-
-QPoint RoomWindow::globalCursor() const {
-  return _globalCursor ? _globalCursor() : QCursor::pos();
+  _layoutTiming.setIntervalScale(scale);
 }
 
 void RoomWindow::restartLayoutTimer(int* id, int ms) {
   stopTimer(this, id);
-  *id = startTimer(rp::scaledInterval(ms, _intervalScale), Qt::CoarseTimer);
+  *id = startTimer(_layoutTiming.interval(ms), Qt::CoarseTimer);
 }
 
 // ---- Toolbars ------------------------------------------------------------
@@ -170,7 +160,7 @@ void RoomWindow::hideLayoutButton() {
 
 void RoomWindow::onVideoPageActived() {
   showToolbar(true);
-  _leaveStart = layoutNow();
+  _layoutTiming.markLeave();
 }
 
 void RoomWindow::enterEvent(QEvent* e) {
@@ -182,7 +172,7 @@ void RoomWindow::enterEvent(QEvent* e) {
 void RoomWindow::leaveEvent(QEvent* e) {
   if (_toolbarHideTimer == 0) {
     restartLayoutTimer(&_toolbarHideTimer, kToolbarHideMs);
-    _leaveStart = layoutNow();
+    _layoutTiming.markLeave();
   }
   QWidget::leaveEvent(e);
 }
@@ -209,7 +199,7 @@ void RoomWindow::timerEvent(QTimerEvent* e) {
   } else if (id == _statsTimer) {
     updateStatsTitle();
   } else if (id == _mouseIdleTimer) {
-    const QPoint cursor = mapFromGlobal(globalCursor());
+    const QPoint cursor = mapFromGlobal(_layoutTiming.globalCursor());
     const QRect bottom = _frameToolbar ? _frameToolbar->geometry() : QRect();
     const QRect top = _switchToolbar ? _switchToolbar->geometry() : QRect();
     if (!rp::cursorOnToolbars(cursor, bottom, top))
@@ -370,23 +360,23 @@ void RoomWindow::hideEvent(QHideEvent* e) {
 
 // ---- Full screen and layouts ---------------------------------------------
 
-CWndManger* RoomWindow::findFrameLogged() const {
-  CWndManger* frame = findRoomFrame(_roomId);
+QWidget* RoomWindow::findFrameLogged() const {
+  QWidget* frame = roomFrame();
   if (!frame)
     qDebug().noquote() << "find mgr =NULL,roomid=" + _roomId;
   return frame;
 }
 
 bool RoomWindow::isFrameFullScreen() const {
-  CWndManger* frame = findFrameLogged();
+  QWidget* frame = findFrameLogged();
   return frame && frame->isFullScreen();
 }
 
 void RoomWindow::showFrameScreen() {
-  CWndManger* frame = findFrameLogged();
+  QWidget* frame = findFrameLogged();
   if (!frame)
     return;
-  frame->HideTitle();
+  _frame->HideTitle();
   QToolButton* button = switchButton(_switchToolbar, "fullscreen");
   // The button shows the state (the style sheet draws it checked).
   if (button)
@@ -468,7 +458,7 @@ void RoomWindow::showVideoLayout() {
 void RoomWindow::placeTip() {
   if (!_tipsMsg)
     return;
-  CWndManger* frame = findRoomFrame(_roomId);
+  QWidget* frame = roomFrame();
   const QPoint framePos = frame ? frame->pos() : QPoint(0, 0);
   _tipsMsg->move(rp::tipPos(geometry(), framePos, _tipsMsg->width()));
 }
@@ -489,10 +479,9 @@ void RoomWindow::showStatusMsg(const QString& text, bool show) {
 }
 
 void RoomWindow::showNotice(const QString& text) {
-  CWndManger* frame = findRoomFrame(_roomId);
-  if (!frame || !frame->getTipsDlg())
+  if (!_frame || !_frame->getTipsDlg())
     return;
-  CTipsDlg* tips = frame->getTipsDlg();
+  CTipsDlg* tips = _frame->getTipsDlg();
   tips->move(rp::noticePos(geometry(), tips->width()));
   tips->showTips(text, true);
   if (isScreenInUse() && isHidden() && getScreenToolbar())
@@ -558,7 +547,7 @@ void RoomWindow::mousePressEvent(QMouseEvent* e) {
   }
   if (_screenToolbar)
     QCoreApplication::sendEvent(_screenToolbar, e);
-  const QPoint cursor = globalCursor();
+  const QPoint cursor = _layoutTiming.globalCursor();
   QList<QWidget*> floating = floatingWidgets();
   for (QWidget* widget : floating) {
     if (widget && widget->isVisible() &&
@@ -586,16 +575,16 @@ void RoomWindow::updateStatsTitle() {
   if (!_room)
     return;
   const vexo::nyx::RoomStats stats = _room->getRoomStats();
-  if (CWndManger* frame = findRoomFrame(_roomId))
-    frame->updateWndTitle(
+  if (_frame)
+    _frame->updateWndTitle(
         rp::bitRateTitle(stats.recvBitrate, stats.sendBitrate, stats.lostRate));
   if (_videoPage)
     _videoPage->updateVideoStats();
 }
 
 void RoomWindow::clearStatsTitle() {
-  if (CWndManger* frame = findRoomFrame(_roomId))
-    frame->updateWndTitle(QString());
+  if (_frame)
+    _frame->updateWndTitle(QString());
   if (_videoPage)
     _videoPage->hideVideoStats();
 }
@@ -693,7 +682,7 @@ void RoomWindow::moveScreenToolbar(bool show) {
 }
 
 QWidget* RoomWindow::roomFrame() const {
-  return findRoomFrame(_roomId);
+  return _frame ? _frame->frameWidget() : nullptr;
 }
 
 QRect RoomWindow::screenToolbarGeometry() const {

@@ -52,52 +52,31 @@ const char kLockOn[] = "会议加锁：已开启";
 const char kShareLockOffText[] = "共享加锁：已关闭";
 const char kShareLockOnText[] = "共享加锁：已开启";
 
-template <typename T>
-void deleteWidget(T* widget) {
-  delete widget;
-}
-
-std::unique_ptr<QMenu, void (*)(QMenu*)> makePopupMenu(const char* objectName) {
-  std::unique_ptr<QMenu, void (*)(QMenu*)> menu(new QMenu,
-                                                &deleteWidget<QMenu>);
-  menu->setObjectName(objectName);
-  menu->setFocusPolicy(Qt::NoFocus);
-  menu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-  menu->setAttribute(Qt::WA_TranslucentBackground);
-  menu->hide();
-  return menu;
-}
-
 }  // namespace
 
 LayoutMode* RoomWindow::layoutChooser() const {
-  return static_cast<LayoutMode*>(_layoutChooser.data());
+  return static_cast<LayoutMode*>(_menus.layoutChooser());
 }
 
 PPC_Info* RoomWindow::confInfoPanel() const {
-  return static_cast<PPC_Info*>(_confInfoPanel.data());
+  return static_cast<PPC_Info*>(_menus.confInfoPanel());
 }
 
-void RoomWindow::setMenuRunner(MenuRunner runner) {
-  _menuRunner = std::move(runner);
+void RoomWindow::setMenuRunner(RoomMenus::MenuRunner runner) {
+  _menus.setRunner(std::move(runner));
 }
 
 QMenu* RoomWindow::moreMenu() {
-  if (!_moreMenu) {
-    _moreMenu = makePopupMenu("Conf_more_menu");
-    connect(_moreMenu.get(), &QMenu::triggered, this,
-            &RoomWindow::on_menuAction_trigger);
-  }
-  return _moreMenu.get();
+  return _menus.moreMenu([this](QMenu* menu) {
+    connect(menu, &QMenu::triggered, this, &RoomWindow::on_menuAction_trigger);
+  });
 }
 
 QMenu* RoomWindow::screenMenu() {
-  if (!_screenMenu) {
-    _screenMenu = makePopupMenu("Conf_more_menu_screen");
-    connect(_screenMenu.get(), &QMenu::triggered, this,
+  return _menus.screenMenu([this](QMenu* menu) {
+    connect(menu, &QMenu::triggered, this,
             &RoomWindow::on_menuAction_up_screen_trigger);
-  }
-  return _screenMenu.get();
+  });
 }
 
 void RoomWindow::fillMenu(QMenu* menu, bool screen) {
@@ -130,10 +109,7 @@ void RoomWindow::runMenuAt(QMenu* menu, QWidget* anchor, bool below) {
                : QPoint(p.x() + anchor->width() / 2 - size.width() / 2,
                         p.y() - size.height());
   }
-  if (_menuRunner)
-    _menuRunner(menu, at);
-  else
-    menu->exec(at);
+  _menus.run(menu, at);
 }
 
 void RoomWindow::showMoreItem(bool) {
@@ -226,7 +202,7 @@ void RoomWindow::selectMode(bool) {
   LayoutMode* chooser = layoutChooser();
   if (!chooser) {
     chooser = new LayoutMode(this);
-    _layoutChooser = chooser;
+    _menus.setLayoutChooser(chooser);
     connect(chooser, &LayoutMode::sig_layoutMode, this,
             &RoomWindow::slot_layoutMode);
   }
@@ -238,20 +214,20 @@ void RoomWindow::selectMode(bool) {
 
 void RoomWindow::settingMedia(bool) {
   qDebug() << "settingMedia";
-  if (!_mediaSettings) {
+  if (!_menus.mediaSettings()) {
     // Over the modules the window took for its room.
-    _mediaSettings = Owned<CSetPage>(
+    _menus.setMediaSettings(
         new CSetPage(_audioPage ? _audioPage->module() : nullptr,
-                     _videoPage ? _videoPage->module() : nullptr, nullptr),
-        &deleteWidget<CSetPage>);
+                     _videoPage ? _videoPage->module() : nullptr, nullptr));
     if (_videoPage) {
-      connect(_mediaSettings.get(), &CSetPage::sig_setCamera, _videoPage,
+      connect(_menus.mediaSettings(), &CSetPage::sig_setCamera, _videoPage,
               &CVideoPage::slot_set_cam_dev);
     }
   }
-  placeOverFrame(_mediaSettings.get());
-  _mediaSettings->show();
-  _mediaSettings->raise();
+  CSetPage* page = _menus.mediaSettings();
+  placeOverFrame(page);
+  page->show();
+  page->raise();
 }
 
 void RoomWindow::slot_confInfoMenu(bool) {
@@ -259,7 +235,7 @@ void RoomWindow::slot_confInfoMenu(bool) {
   PPC_Info* panel = confInfoPanel();
   if (!panel) {
     panel = new PPC_Info(this);
-    _confInfoPanel = panel;
+    _menus.setConfInfoPanel(panel);
     if (QMetaType::type("UpdateReserveConfInfo") == QMetaType::UnknownType)
       qRegisterMetaType<UpdateReserveConfInfo>("UpdateReserveConfInfo");
     connect(panel, &PPC_Info::sig_updateConfInfo, this,

@@ -93,10 +93,10 @@ void RoomWindow::updateHostDisplay() {
 }
 
 void RoomWindow::updateFocusView() {
-  if (!_focusView || _avcMode || !_videoPage)
+  if (!_roles.focusView() || _avcMode || !_videoPage)
     return;
-  CVideoView* view = _videoPage->findUserView(_focusView->getUserId());
-  _focusView = view;
+  CVideoView* view = _videoPage->findUserView(_roles.focusView()->getUserId());
+  _roles.setFocusView(view);
   if (!view) {
     qDebug() << "updateFocusView fail ";
     return;
@@ -112,11 +112,11 @@ void RoomWindow::updateFocusView() {
 
 void RoomWindow::clearFocusVideo() {
   QString focused;
-  if (_focusView)
-    focused = _focusView->getUserId();
+  if (_roles.focusView())
+    focused = _roles.focusView()->getUserId();
   else if (_videoPage)
     focused = fromUtf8(_videoPage->focusVideo().userId);
-  _focusView = nullptr;
+  _roles.setFocusView(nullptr);
   if (!_room)
     return;
   if (_isHost || (!focused.isEmpty() && focused == _userId))
@@ -132,8 +132,7 @@ void RoomWindow::clearLecturer() {
     _videoPage->clearLecturerVideo();
     _videoPage->setLecturerUid(QString());
   }
-  _lecturerView = nullptr;
-  _lecturerLevel = 0;
+  _roles.setLecturer(nullptr, 0);
 }
 
 void RoomWindow::clearLecturerIfMicClosed(const QString& uid) {
@@ -167,7 +166,7 @@ void RoomWindow::chooseLecturer(const AudioLevelMap& levels) {
   const int topLevel = levels.begin()->first;
   const QString top = fromUtf8(levels.begin()->second);
   const QString last = fromUtf8(_videoPage->lecturerVideo().userId);
-  int lastLevel = _lecturerLevel;
+  int lastLevel = _roles.lecturerLevel();
   for (const auto& entry : levels) {
     if (!last.isEmpty() && fromUtf8(entry.second) == last) {
       lastLevel = entry.first;
@@ -204,9 +203,10 @@ void RoomWindow::chooseLecturer(const AudioLevelMap& levels) {
   qDebug().noquote() << "updateAppData meeting_lecture name: " + name;
   if (_room)
     _room->updateAppData(kLecturerKey, utf8(top));
-  _lecturerLevel = topLevel;
-  _lecturerView = _videoPage->setLecturerVideo(
-      utf8(_videoPage->getUserDeviceId(top)), utf8(top), utf8(name));
+  _roles.setLecturer(
+      _videoPage->setLecturerVideo(utf8(_videoPage->getUserDeviceId(top)),
+                                   utf8(top), utf8(name)),
+      topLevel);
   _videoPage->setLecturerUid(top);
 }
 

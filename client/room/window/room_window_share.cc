@@ -30,8 +30,6 @@
 #include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
-#include "room/window/c_wnd_manger.h"
-#include "room/window/room_frame_registry.h"
 #include "room/window/room_window.h"
 #include "room/window/room_window_placement.h"
 #include "shell/setting_manager.h"
@@ -178,13 +176,14 @@ void RoomWindow::shareScreenMode(bool) {
       placeOverFrame(_sharedPage);
       _sharedPage->show();
     }
-    _shareSources.clear();
+    _shareState.sources().clear();
     if (_screenPage)
-      _screenPage->GetAllItems(_shareSources);
+      _screenPage->GetAllItems(_shareState.sources());
     if (_sharedPage) {
-      _sharedPage->setItemCount(_shareSources.size());
+      _sharedPage->setItemCount(_shareState.sources().size());
       _sharedPage->clearItems();
-      for (auto it = _shareSources.cbegin(); it != _shareSources.cend(); ++it)
+      for (auto it = _shareState.sources().cbegin();
+           it != _shareState.sources().cend(); ++it)
         _sharedPage->addItem(it.key(), it.value());
       _sharedPage->setItemClicked();
     }
@@ -203,7 +202,7 @@ void RoomWindow::shareScreenMode(bool) {
       floating->show();
   }
   if (_shareOnJoin) {
-    _wirelessClosing = true;
+    _shareState.setWirelessClosing(true);
     Q_EMIT sig_WirelessSharing_close();
     requestMemberList();
   }
@@ -215,8 +214,8 @@ void RoomWindow::slot_close_sharepage() {
     _sharedPage->hide();
     _sharedPage->clearItems();
   }
-  _shareSources.clear();
-  if (!_ownScreenShared)
+  _shareState.sources().clear();
+  if (!_shareState.ownScreenShared())
     _screenShareMode = !_screenShareMode;
 }
 
@@ -225,14 +224,15 @@ void RoomWindow::slot_close_sharepage() {
 bool RoomWindow::applyScreenShare(const std::string& windowName) {
   vexo::nyx::ScreenWindow window;
   if (!windowName.empty()) {
-    for (auto it = _shareSources.cbegin(); it != _shareSources.cend(); ++it) {
+    for (auto it = _shareState.sources().cbegin();
+         it != _shareState.sources().cend(); ++it) {
       if (it.value().name == windowName) {
         window = it.value();
         break;
       }
     }
   }
-  CWndManger* frame = findRoomFrame(_roomId);
+  QWidget* frame = roomFrame();
   if (!frame) {
     qDebug() << "shareScreenMode find mgr =NULL,roomid=" << _roomId;
     return false;
@@ -258,7 +258,7 @@ bool RoomWindow::applyScreenShare(const std::string& windowName) {
     }
     // While the frame is hidden, the videos float on the desktop.
     if (CVideosBar* bar = thumbnailBar(_videoPage)) {
-      _barFloatingBeforeShare = bar->isFloatingMode();
+      _shareState.setBarFloatingBeforeShare(bar->isFloatingMode());
       bar->setFloatOnDesktop(true);
       bar->setFloating(true);
     }
@@ -270,7 +270,7 @@ bool RoomWindow::applyScreenShare(const std::string& windowName) {
   notifyScreenShareStop();
   if (_screenToolbar)
     _screenToolbar->hide();
-  _ownScreenShared = false;
+  _shareState.setOwnScreenShared(false);
   if (_videoPage && _videoPage->isCenterMode()) {
     CVideoView* centre = _videoPage->centerLayout()
                              ? _videoPage->centerLayout()->getCenterVideo()
@@ -284,7 +284,7 @@ bool RoomWindow::applyScreenShare(const std::string& windowName) {
         bar->setFloating(false);
         bar->hide();
       } else {
-        bar->setFloating(_barFloatingBeforeShare);
+        bar->setFloating(_shareState.barFloatingBeforeShare());
       }
     }
   } else if (_videoPage) {
@@ -292,7 +292,7 @@ bool RoomWindow::applyScreenShare(const std::string& windowName) {
     // would otherwise go on floating there.
     if (CVideosBar* bar = thumbnailBar(_videoPage)) {
       bar->setFloatOnDesktop(false);
-      bar->setFloating(_barFloatingBeforeShare);
+      bar->setFloating(_shareState.barFloatingBeforeShare());
     }
     _videoPage->switchLayout(_fullScreen, false);
   }
@@ -312,7 +312,7 @@ QToolButton* RoomWindow::annotationButton() const {
 }
 
 void RoomWindow::updateLocascreenState(bool sharing, const std::string&) {
-  CWndManger* frame = findRoomFrame(_roomId);
+  QWidget* frame = roomFrame();
   if (!frame) {
     qDebug() << "shareScreenMode find mgr =NULL,roomid=" << _roomId;
     return;
@@ -325,7 +325,7 @@ void RoomWindow::updateLocascreenState(bool sharing, const std::string&) {
     getScreenToolbar();
   QToolButton* annotation = annotationButton();
   if (sharing) {
-    _ownScreenShared = true;
+    _shareState.setOwnScreenShared(true);
     if (_screenToolbar) {
       _screenToolbar->setScreen(getCurrentScreenNum());
       _screenToolbar->show();
@@ -402,14 +402,7 @@ QSize RoomWindow::whiteboardSize(const QSize& screen) {
 }
 
 void RoomWindow::setScreenSizeSource(std::function<QSize()> source) {
-  _screenSize = std::move(source);
-}
-
-QSize RoomWindow::primaryScreenSize() const {
-  if (_screenSize)
-    return _screenSize();
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->size() : QSize();
+  _shareState.setScreenSizeSource(std::move(source));
 }
 
 vexo::nyx::WindowId RoomWindow::frameWindowId() const {
@@ -426,7 +419,7 @@ void RoomWindow::createWhiteBoard(bool) {
   if (CheckIsShareWhiteBoard())
     return;
   qDebug() << "createWhiteBoard start";
-  const QSize size = whiteboardSize(primaryScreenSize());
+  const QSize size = whiteboardSize(_shareState.primaryScreenSize());
   QString self = getSelfUserId();
   if (self.isEmpty())
     self = getUserId();
