@@ -8,7 +8,7 @@
 #include <QUrl>
 
 #include "http/account_parsers.h"
-#include "mainwindow/addressbook/json_fields.h"
+#include "core/records/json_fields.h"
 
 namespace {
 

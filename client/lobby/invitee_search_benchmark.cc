@@ -10,7 +10,7 @@
 
 #include "http/http_handle.h"
 #include "lobby/loginjoin.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 
 namespace {
 

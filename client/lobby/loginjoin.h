@@ -36,8 +36,8 @@
 #include "agents/sdk_records.h"
 #include "http/http_records.h"
 #include "http/param_info.h"
-#include "mainwindow/lists/conference_brief_info.h"
-#include "mainwindow/lists/conference_member_info.h"
+#include "core/records/conference_brief_info.h"
+#include "core/records/conference_member_info.h"
 #include "mainwindow/widgets/bottom_tip_widget.h"
 #include "nyx/nyx_common.h"
 

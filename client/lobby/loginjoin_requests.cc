@@ -6,7 +6,7 @@
 
 #include "agents/conference_agent.h"
 #include "http/http_handle.h"
-#include "lobby/conf_info_fields.h"
+#include "core/records/conf_info_fields.h"
 #include "lobby/loginjoin.h"
 #include "login/loginframe.h"
 #include "mainwindow/hubclient.h"

@@ -8,7 +8,7 @@
 #include "lobby/loginjoin.h"
 #include "lobby/testing/conference_agent_double.h"
 #include "lobby/testing/loginjoin_test_access.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "mainwindow/widgets/bottom_tip_widget.h"
 #include "mainwindow/widgets/popup_timer.h"
 

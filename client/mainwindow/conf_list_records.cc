@@ -6,7 +6,7 @@
 #include <QJsonObject>
 
 #include "http/http_handle.h"
-#include "lobby/conf_info_fields.h"
+#include "core/records/conf_info_fields.h"
 
 namespace conf_list {
 

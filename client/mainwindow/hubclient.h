@@ -17,9 +17,9 @@
 
 #include "agents/conference_results.h"
 #include "http/http_records.h"
-#include "mainwindow/lists/conference_member_info.h"
-#include "mainwindow/lists/invite_meeting_info.h"
-#include "mainwindow/lists/conference_brief_info.h"
+#include "core/records/conference_member_info.h"
+#include "core/records/invite_meeting_info.h"
+#include "core/records/conference_brief_info.h"
 #include "ui_hubclient.h"
 
 class CEditMeeting;

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "mainwindow/lists/list_avatars.h"
 #include "panels/panel_icons.h"
 #include "shell/string_vars.h"

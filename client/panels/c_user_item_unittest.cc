@@ -15,7 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "panels/testing/panels_test_util.h"
 #include "shell/display_helpers.h"
 #include "testing/qt_log_capture.h"

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "gtest/gtest.h"
-#include "mainwindow/addressbook/address_book_department.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_department.h"
+#include "core/records/address_book_person.h"
 #include "shell/display_helpers.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <QSharedPointer>
 
 #include "gtest/gtest.h"
-#include "mainwindow/addressbook/address_book_department.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_department.h"
+#include "core/records/address_book_person.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QDateTime>
 
 #include "mainwindow/lists/citem_base.h"
-#include "mainwindow/lists/invite_meeting_info.h"
+#include "core/records/invite_meeting_info.h"
 
 namespace Ui {
 class mylistItem;

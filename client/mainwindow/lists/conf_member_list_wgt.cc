@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "mainwindow/lists/list_avatars.h"
 
 // Outside any namespace, as the resource's registration function is.

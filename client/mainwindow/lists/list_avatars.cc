@@ -5,7 +5,7 @@
 #include <QPixmapCache>
 
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "shell/display_helpers.h"
 
 QSharedPointer<AddressBookPerson> findPerson(const QString& account) {

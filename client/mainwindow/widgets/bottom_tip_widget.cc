@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "mainwindow/lists/list_avatars.h"
 #include "shell/app_dir.h"
 #include "ui_BottomTipWidget.h"

@@ -16,7 +16,7 @@
 
 #include "http/address_book.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "room/video/c_video_view_qt.h"
 #include "shell/display_helpers.h"
 #include "shell/setting_manager.h"

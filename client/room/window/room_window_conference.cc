@@ -15,7 +15,7 @@
 
 #include "agents/conference_agent.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "mainwindow/widgets/extend_duration_widget.h"
 #include "panels/conf_topics.h"
 #include "panels/crecord_manager.h"

@@ -24,7 +24,7 @@
 #include "agents/conference_agent.h"
 #include "agents/im_agent.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "mainwindow/widgets/extend_duration_widget.h"
 #include "panels/c_user_item.h"
 #include "panels/conf_topics.h"
