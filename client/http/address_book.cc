@@ -7,8 +7,8 @@
 #include <QSet>
 #include <QUrl>
 
-#include "http/account_parsers.h"
 #include "core/records/json_fields.h"
+#include "http/account_parsers.h"
 
 namespace {
 

@@ -34,10 +34,10 @@
 #include "agents/conference_records.h"
 #include "agents/conference_results.h"
 #include "agents/sdk_records.h"
-#include "http/http_records.h"
-#include "http/param_info.h"
 #include "core/records/conference_brief_info.h"
 #include "core/records/conference_member_info.h"
+#include "http/http_records.h"
+#include "http/param_info.h"
 #include "mainwindow/widgets/bottom_tip_widget.h"
 #include "nyx/nyx_common.h"
 

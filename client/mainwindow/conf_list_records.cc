@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "http/http_handle.h"
 #include "core/records/conf_info_fields.h"
+#include "http/http_handle.h"
 
 namespace conf_list {
 

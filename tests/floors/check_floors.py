@@ -222,10 +222,6 @@ TEST_SOURCE = re.compile(r"(_unittest|_test|_integration_test|_xtest|_benchmark|
 # include that is not listed fails, and so does a listed one that is gone
 # (take it off the list: it may not come back).
 CLIENT_UPWARD = {
-    # The main window opens the join page's room and asks the login window
-    # for re-login and room parameters.
-    ("client/mainwindow/hubclient.cc", "client/lobby/loginjoin.h"),
-    ("client/mainwindow/hubclient.cc", "client/login/loginframe.h"),
     # The room dialogs reach the room window through its face and the
     # whiteboard page.
     ("client/panels/c_set_whiteboard.cc", "client/room/faces/room_window_face.h"),

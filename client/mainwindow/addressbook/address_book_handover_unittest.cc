@@ -11,9 +11,9 @@
 
 #include <thread>
 
-#include "gtest/gtest.h"
 #include "core/records/address_book_department.h"
 #include "core/records/address_book_person.h"
+#include "gtest/gtest.h"
 #include "shell/display_helpers.h"
 
 namespace {

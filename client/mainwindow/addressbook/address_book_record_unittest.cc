@@ -2,9 +2,9 @@
 #include <QJsonObject>
 #include <QSharedPointer>
 
-#include "gtest/gtest.h"
 #include "core/records/address_book_department.h"
 #include "core/records/address_book_person.h"
+#include "gtest/gtest.h"
 
 namespace {
 

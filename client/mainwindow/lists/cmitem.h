@@ -6,8 +6,8 @@
 
 #include <QDateTime>
 
-#include "mainwindow/lists/citem_base.h"
 #include "core/records/invite_meeting_info.h"
+#include "mainwindow/lists/citem_base.h"
 
 namespace Ui {
 class mylistItem;

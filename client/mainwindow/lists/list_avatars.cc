@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QPixmapCache>
 
-#include "http/http_handle.h"
 #include "core/records/address_book_person.h"
+#include "http/http_handle.h"
 #include "shell/display_helpers.h"
 
 QSharedPointer<AddressBookPerson> findPerson(const QString& account) {

@@ -14,8 +14,8 @@
 #include <QJsonParseError>
 
 #include "agents/conference_agent.h"
-#include "http/http_handle.h"
 #include "core/records/address_book_person.h"
+#include "http/http_handle.h"
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_room.h"
 #include "panels/c_user_item.h"
