@@ -4,6 +4,15 @@ namespace {
 
 Session* g_session = nullptr;
 
+// Sets |field| to |value|; true when that changed it.
+template <typename T>
+bool assign(T& field, T value) {
+  if (field == value)
+    return false;
+  field = value;
+  return true;
+}
+
 }  // namespace
 
 Session::Session(SessionCommands* commands, QObject* parent)
@@ -30,49 +39,37 @@ void Session::setAccount(const PBS_UserInfo& account) {
   Q_EMIT accountChanged();
 }
 
-void Session::setLastInitMs(qint64 at) {
-  if (lastInitMs_ == at)
-    return;
-  lastInitMs_ = at;
-  Q_EMIT ageChanged(at);
-}
-
-void Session::setEngineReady(bool ready) {
-  if (engineReady_ == ready)
-    return;
-  engineReady_ = ready;
-  Q_EMIT engineReadyChanged(ready);
-}
-
 void Session::setRoomParams(const ParamInfo& params) {
   roomParams_ = params;
   Q_EMIT roomParamsChanged();
 }
 
+void Session::setLastInitMs(qint64 at) {
+  if (assign(lastInitMs_, at))
+    Q_EMIT ageChanged(at);
+}
+
+void Session::setEngineReady(bool ready) {
+  if (assign(engineReady_, ready))
+    Q_EMIT engineReadyChanged(ready);
+}
+
 void Session::setUserStatus(int status) {
-  if (userStatus_ == status)
-    return;
-  userStatus_ = status;
-  Q_EMIT statusChanged(userStatus_, connectionStatus_);
+  if (assign(userStatus_, status))
+    Q_EMIT statusChanged(userStatus_, connectionStatus_);
 }
 
 void Session::setPreviousUserStatus(int status) {
-  if (previousUserStatus_ == status)
-    return;
-  previousUserStatus_ = status;
-  Q_EMIT statusChanged(userStatus_, connectionStatus_);
+  if (assign(previousUserStatus_, status))
+    Q_EMIT statusChanged(userStatus_, connectionStatus_);
 }
 
 void Session::setConnectionStatus(int status) {
-  if (connectionStatus_ == status)
-    return;
-  connectionStatus_ = status;
-  Q_EMIT statusChanged(userStatus_, connectionStatus_);
+  if (assign(connectionStatus_, status))
+    Q_EMIT statusChanged(userStatus_, connectionStatus_);
 }
 
 void Session::setInMeeting(bool inMeeting) {
-  if (inMeeting_ == inMeeting)
-    return;
-  inMeeting_ = inMeeting;
-  Q_EMIT inMeetingChanged(inMeeting);
+  if (assign(inMeeting_, inMeeting))
+    Q_EMIT inMeetingChanged(inMeeting);
 }

@@ -21,11 +21,11 @@
 #include <QtDebug>
 
 #include "agents/conference_agent.h"
+#include "core/keep_data.h"
 #include "core/session.h"
 #include "http/address_book.h"
 #include "http/http_handle.h"
 #include "lobby/c_pass_validate_dlg.h"
-#include "login/keep_data.h"
 #include "mainwindow/hubclient.h"
 #include "mainwindow/widgets/select_date_time_wgt.h"
 #include "room/pages/c_tips_msg.h"
@@ -222,22 +222,27 @@ void loginjoin::slot_join_room_bymainpage(QString username, QString room_id, QSt
 }
 
 void loginjoin::slot_create_room_bymainpage(QString username, QString, QString userid) {
-  m_pickedCount = 0;
-  m_userName = username;
-  m_userId = userid;
-  m_pickMode = kPickCreate;
-  showEntry(kPageCreate, QString::fromUtf8("开始会议"), QSize(910, 578), false, false, nullptr);
-  prepareQuickMeetingPage();  // invitee pickers, quick and reserved meetings
-  CHttpHandle::instance()->emitAddressBook();
+  showMeetingPage(kPickCreate, username, userid);
 }
 
 void loginjoin::slot_reserveConfBtn_bymainpage(QString username, QString userid) {
+  showMeetingPage(kPickReserve, username, userid);
+}
+
+void loginjoin::showMeetingPage(PickMode mode, const QString& username, const QString& userid) {
   m_pickedCount = 0;
   m_userName = username;
   m_userId = userid;
-  m_pickMode = kPickReserve;
-  showEntry(kPageReserve, QString::fromUtf8("预约会议"), QSize(910, 578), false, false, nullptr);
-  prepareReservePage();  // invitee pickers, quick and reserved meetings
+  m_pickMode = mode;
+  const bool create = mode == kPickCreate;
+  showEntry(create ? kPageCreate : kPageReserve,
+            QString::fromUtf8(create ? "开始会议" : "预约会议"), QSize(910, 578), false, false,
+            nullptr);
+  // Invitee pickers, quick and reserved meetings.
+  if (create)
+    prepareQuickMeetingPage();
+  else
+    prepareReservePage();
   CHttpHandle::instance()->emitAddressBook();
 }
 

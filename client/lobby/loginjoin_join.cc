@@ -18,12 +18,12 @@
 #include <QPushButton>
 #include <QtDebug>
 
+#include "core/keep_data.h"
 #include "core/session.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
 #include "lobby/c_pass_validate_dlg.h"
 #include "lobby/loginjoin.h"
-#include "login/keep_data.h"
 #include "mainwindow/hubclient.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"

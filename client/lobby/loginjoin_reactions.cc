@@ -9,10 +9,10 @@
 
 #include "agents/conference_agent.h"
 #include "agents/sdk_agent.h"
+#include "core/records/conf_info_fields.h"
 #include "core/session.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
-#include "core/records/conf_info_fields.h"
 #include "lobby/loginjoin.h"
 #include "mainwindow/hubclient.h"
 #include "room/window/c_wnd_manger.h"

@@ -5,9 +5,9 @@
 #include <QDebug>
 
 #include "agents/conference_agent.h"
+#include "core/records/conf_info_fields.h"
 #include "core/session.h"
 #include "http/http_handle.h"
-#include "core/records/conf_info_fields.h"
 #include "lobby/loginjoin.h"
 #include "mainwindow/hubclient.h"
 #include "ui_joinpage.h"

@@ -18,13 +18,13 @@
 
 #include "agents/im_agent.h"
 #include "agents/sdk_agent.h"
+#include "core/keep_data.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
 #include "lobby/loginjoin.h"
-#include "mainwindow/hubclient.h"
-#include "login/keep_data.h"
 #include "login/styled_card_picture.h"
 #include "login/worker_event_dispatcher.h"
+#include "mainwindow/hubclient.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
@@ -155,23 +155,21 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   connect(mainWindow_, &hubclient::sig_conferenceMemberInfoList, joinPage_,
           &loginjoin::slot_conferenceMemberInfoList);
 
-  connect(ui_->pushButton_loginPage, &QPushButton::clicked, this,
-          &loginframe::slot_enter_loginpage);
-  for (QPushButton* back :
-       {ui_->pushButton_back, ui_->pushButton_cancel, ui_->pushButton_cancelNet})
-    connect(back, &QPushButton::clicked, this, &loginframe::slot_enter_frontpage);
-  connect(ui_->pushButton_joinPage, &QPushButton::clicked, this,
-          &loginframe::slot_enter_joinpage);
-  connect(ui_->pushButton_netSetting, &QPushButton::clicked, this,
-          &loginframe::slot_netSetting);
-  connect(ui_->btn_env_config, &QPushButton::clicked, this,
-          &loginframe::slot_env_config);
-  connect(ui_->btn_reset_pwd, &QPushButton::clicked, this,
-          &loginframe::slot_reset_pwd);
-  connect(ui_->pushButton_WirelessSharing, &QPushButton::clicked, this,
-          &loginframe::slot_enter_WirelessSharing);
-  connect(ui_->pushButton_login, &QPushButton::clicked, this,
-          &loginframe::slot_login_hub);
+  // The pages' buttons, each to the slot it opens.
+  const std::pair<QPushButton*, void (loginframe::*)()> clicks[] = {
+      {ui_->pushButton_loginPage, &loginframe::slot_enter_loginpage},
+      {ui_->pushButton_back, &loginframe::slot_enter_frontpage},
+      {ui_->pushButton_cancel, &loginframe::slot_enter_frontpage},
+      {ui_->pushButton_cancelNet, &loginframe::slot_enter_frontpage},
+      {ui_->pushButton_joinPage, &loginframe::slot_enter_joinpage},
+      {ui_->pushButton_netSetting, &loginframe::slot_netSetting},
+      {ui_->btn_env_config, &loginframe::slot_env_config},
+      {ui_->btn_reset_pwd, &loginframe::slot_reset_pwd},
+      {ui_->pushButton_WirelessSharing, &loginframe::slot_enter_WirelessSharing},
+      {ui_->pushButton_login, &loginframe::slot_login_hub},
+  };
+  for (const auto& [button, slot] : clicks)
+    connect(button, &QPushButton::clicked, this, slot);
   connect(ui_->lineEdit_pwd, &QLineEdit::returnPressed, this,
           &loginframe::slot_return_lgoin);
   connect(ui_->lineEdit_user, &QLineEdit::returnPressed, this,

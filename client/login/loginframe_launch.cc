@@ -3,8 +3,8 @@
 
 #include <QTimer>
 
+#include "core/keep_data.h"
 #include "lobby/loginjoin.h"
-#include "login/keep_data.h"
 #include "login/loginframe.h"
 #include "mainwindow/hubclient.h"
 #include "room/window/c_wnd_manger.h"
