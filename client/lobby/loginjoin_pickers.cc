@@ -13,10 +13,10 @@
 #include <QTreeView>
 
 #include "agents/conference_agent.h"
-#include "http/http_handle.h"
-#include "lobby/loginjoin.h"
 #include "core/records/address_book_department.h"
 #include "core/records/address_book_person.h"
+#include "http/http_handle.h"
+#include "lobby/loginjoin.h"
 #include "mainwindow/addressbook/conference_member_item.h"
 #include "mainwindow/addressbook/tree_delegate.h"
 #include "mainwindow/addressbook/tree_delegate_search.h"

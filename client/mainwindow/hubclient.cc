@@ -19,10 +19,10 @@
 #include <QWindowStateChangeEvent>
 #include <QtDebug>
 
+#include "core/avatars.h"
 #include "core/session.h"
 #include "mainwindow/c_wait_tip_widget.h"
 #include "mainwindow/lists/cmitem.h"
-#include "mainwindow/lists/list_avatars.h"
 #include "mainwindow/plain_frame_outline.h"
 #include "mainwindow/widgets/edit_meeting.h"
 #include "room/window/c_wnd_manger.h"

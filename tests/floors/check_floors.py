@@ -232,13 +232,9 @@ CLIENT_UPWARD = {
     ("client/panels/cinvite_page.cc", "client/room/faces/room_window_face.h"),
     ("client/panels/clive_page.cc", "client/room/faces/room_window_face.h"),
     ("client/panels/crecord_manager.cc", "client/room/faces/room_window_face.h"),
-    # The room dialogs and settings pages use the main window's avatars and
-    # tips dialog.
-    ("client/panels/c_user_item.cc", "client/mainwindow/lists/list_avatars.h"),
-    ("client/panels/user_item_benchmark.cc", "client/mainwindow/lists/list_avatars.h"),
+    # The network state dialog is the main window's tips dialog.
     ("client/panels/cnet_state_dlg.h", "client/mainwindow/widgets/tips_dlg.h"),
     ("client/panels/cnet_state_dlg_unittest.cc", "client/mainwindow/widgets/tips_dlg.h"),
-    ("client/settings/c_set_page_simple.cc", "client/mainwindow/lists/list_avatars.h"),
     # The settings pages show the room's video views and tips.
     ("client/settings/c_set_page.cc", "client/room/video/c_video_view_qt.h"),
     ("client/settings/c_set_page_simple.cc", "client/room/pages/c_tips_msg.h"),

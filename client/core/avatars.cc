@@ -1,4 +1,4 @@
-#include "mainwindow/lists/list_avatars.h"
+#include "core/avatars.h"
 
 #include <QDateTime>
 #include <QFileInfo>
