@@ -1,8 +1,12 @@
 #include "core/session.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace {
 
 Session* g_session = nullptr;
+QPointer<QWidget> g_roomFrame;
 
 // Sets |field| to |value|; true when that changed it.
 template <typename T>
@@ -72,4 +76,16 @@ void Session::setConnectionStatus(int status) {
 void Session::setInMeeting(bool inMeeting) {
   if (assign(inMeeting_, inMeeting))
     Q_EMIT inMeetingChanged(inMeeting);
+}
+
+QWidget* Session::roomFrame() {
+  return g_roomFrame.data();
+}
+
+void Session::setRoomFrame(QWidget* frame) {
+  if (g_roomFrame.data() == frame)
+    return;
+  g_roomFrame = frame;
+  if (g_session)
+    Q_EMIT g_session->roomFrameChanged(frame);
 }

@@ -112,6 +112,13 @@ class Session : public QObject {
   bool inMeeting() const { return inMeeting_; }
   void setInMeeting(bool inMeeting);
 
+  // The process's room frame of the meeting joined from the join page,
+  // null when none is open; a frame that goes by itself leaves it null.
+  // It outlives any one login window, so it is the process's, told to the
+  // current session.
+  static QWidget* roomFrame();
+  static void setRoomFrame(QWidget* frame);
+
  Q_SIGNALS:
   void accountChanged();
   void ageChanged(qint64 lastInitMs);
@@ -119,6 +126,7 @@ class Session : public QObject {
   void roomParamsChanged();
   void statusChanged(int userStatus, int connectionStatus);
   void inMeetingChanged(bool inMeeting);
+  void roomFrameChanged(QWidget* frame);
 
  private:
   SessionCommands* commands_;

@@ -36,10 +36,6 @@
 
 namespace {
 
-// The meeting of the join page; a QPointer, so a frame that went by
-// itself is never used.
-QPointer<CWndManger> g_roomFrame;
-
 // The device suffix of the desktop client's user ids.
 const char kDeviceSuffix[] = "@20";
 
@@ -52,7 +48,8 @@ QString withoutDeviceSuffix(QString id) {
 }  // namespace
 
 CWndManger* loginjoin::roomFrame() {
-  return g_roomFrame.data();
+  // Only the join page sets the frame, and always to a CWndManger.
+  return static_cast<CWndManger*>(Session::roomFrame());
 }
 
 qint64 loginjoin::nowSeconds() const {
@@ -274,7 +271,7 @@ void loginjoin::enterRoom() {
   settings->SetRoomID(_joinRoomId);
 
   CWndManger* frame = new CWndManger(_joinRoomId);
-  g_roomFrame = frame;
+  Session::setRoomFrame(frame);
   frame->setAttribute(Qt::WA_DeleteOnClose);
   RoomWindow* room = frame->getRoomWindow();
   room->setExtraText(m_confExtraText);
@@ -355,7 +352,7 @@ void loginjoin::slot_join_result(Result re) {
     updateHistory();
   } else {
     m_isInMeeting = false;
-    g_roomFrame = nullptr;
+    Session::setRoomFrame(nullptr);
     if (frame)
       frame->deleteLater();
     show();
@@ -426,6 +423,6 @@ void loginjoin::slot_destroy_meeting() {
     if (Session* session = Session::current())
       session->commands()->uninitEngine();
   }
-  // g_roomFrame let go of the frame as it went.
+  // The session's room frame let go of the frame as it went.
   qDebug("loginin destroy.e");
 }

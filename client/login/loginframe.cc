@@ -1029,7 +1029,7 @@ QWidget* loginframe::mainWindowRoomFrame() const {
 }
 
 QWidget* loginframe::joinPageRoomFrame() const {
-  return joinPage_ ? loginjoin::roomFrame() : nullptr;
+  return joinPage_ ? Session::roomFrame() : nullptr;
 }
 
 void loginframe::applyActionStatus() {
