@@ -58,9 +58,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCES = (".h", ".hpp", ".cc", ".cpp", ".c")
 
 
-def floor_of(rel):
+def floor_of(rel, floors=FLOORS):
     best = None
-    for prefix, floor in FLOORS:
+    for prefix, floor in floors:
         if rel.startswith(prefix) and (best is None or len(prefix) > len(best[0])):
             best = (prefix, floor)
     return None if best is None else best[1]
@@ -251,12 +251,11 @@ CLIENT_UPWARD = {
 }
 
 
-def client_floor_of(rel):
-    best = None
-    for prefix, floor in CLIENT_FLOORS:
-        if rel.startswith(prefix) and (best is None or len(prefix) > len(best[0])):
-            best = (prefix, floor)
-    return None if best is None else best[1]
+def resolved_includes(root, rel):
+    """The files of the tree that |rel| includes, found as the build finds them."""
+    with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+        names = INCLUDE.findall(f.read())
+    return [t for t in (resolve(root, rel, name) for name in names) if t is not None]
 
 
 def is_test_code(rel):
@@ -274,24 +273,20 @@ def check_client(root, upward=None):
             if not name.endswith(SOURCES):
                 continue
             rel = os.path.relpath(os.path.join(here, name), root)
-            mine = client_floor_of(rel)
+            mine = floor_of(rel, CLIENT_FLOORS)
             if mine is None:
                 problems.append("%s is in no floor of the client: give its folder "
                                 "a row" % rel)
                 continue
-            with open(os.path.join(root, rel), encoding="utf-8",
-                      errors="replace") as f:
-                text = f.read()
-            for include in INCLUDE.findall(text):
-                target = resolve(root, rel, include)
-                if target is None or not target.startswith("client/"):
+            for target in resolved_includes(root, rel):
+                if not target.startswith("client/"):
                     continue
                 if target.startswith(TEST_DOUBLES):
                     if not is_test_code(rel) and not rel.startswith(TEST_DOUBLES):
                         problems.append("%s includes %s: only tests include the "
                                         "test doubles" % (rel, target))
                     continue
-                theirs = client_floor_of(target)
+                theirs = floor_of(target, CLIENT_FLOORS)
                 if theirs is None or theirs <= mine:
                     continue
                 if (rel, target) in upward:
