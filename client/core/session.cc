@@ -78,6 +78,20 @@ void Session::setInMeeting(bool inMeeting) {
     Q_EMIT inMeetingChanged(inMeeting);
 }
 
+void Session::setPendingRoom(const QString& roomId) {
+  roomAwaitsRelogin_ = true;
+  pendingRoom_ = roomId;
+  Q_EMIT pendingRoomChanged();
+}
+
+void Session::clearPendingRoom() {
+  if (!roomAwaitsRelogin_ && pendingRoom_.isEmpty())
+    return;
+  roomAwaitsRelogin_ = false;
+  pendingRoom_.clear();
+  Q_EMIT pendingRoomChanged();
+}
+
 QWidget* Session::roomFrame() {
   return g_roomFrame.data();
 }

@@ -112,6 +112,13 @@ class Session : public QObject {
   bool inMeeting() const { return inMeeting_; }
   void setInMeeting(bool inMeeting);
 
+  // The room whose parameters the main window asks for once the re-login
+  // that runs now is in.
+  bool roomAwaitsRelogin() const { return roomAwaitsRelogin_; }
+  const QString& pendingRoom() const { return pendingRoom_; }
+  void setPendingRoom(const QString& roomId);
+  void clearPendingRoom();
+
   // The process's room frame of the meeting joined from the join page,
   // null when none is open; a frame that goes by itself leaves it null.
   // It outlives any one login window, so it is the process's, told to the
@@ -126,6 +133,7 @@ class Session : public QObject {
   void roomParamsChanged();
   void statusChanged(int userStatus, int connectionStatus);
   void inMeetingChanged(bool inMeeting);
+  void pendingRoomChanged();
   void roomFrameChanged(QWidget* frame);
 
  private:
@@ -142,4 +150,6 @@ class Session : public QObject {
   int previousUserStatus_ = kSignedOut;
   int connectionStatus_ = kConOff;
   bool inMeeting_ = false;
+  bool roomAwaitsRelogin_ = false;
+  QString pendingRoom_;
 };

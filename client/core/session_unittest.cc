@@ -85,4 +85,20 @@ TEST(SessionTest, StatusSignalCarriesBothStatuses) {
   EXPECT_EQ(258, spy.at(1).at(1).toInt());
 }
 
+// An empty room id still waits: it asks for the default room.
+TEST(SessionTest, PendingRoomWaitsForTheReloginUntilCleared) {
+  Session session(nullptr);
+  QSignalSpy spy(&session, SIGNAL(pendingRoomChanged()));
+  EXPECT_FALSE(session.roomAwaitsRelogin());
+  session.setPendingRoom(QString());
+  EXPECT_TRUE(session.roomAwaitsRelogin());
+  session.setPendingRoom("123456");
+  EXPECT_EQ(QString("123456"), session.pendingRoom());
+  session.clearPendingRoom();
+  EXPECT_FALSE(session.roomAwaitsRelogin());
+  EXPECT_TRUE(session.pendingRoom().isEmpty());
+  session.clearPendingRoom();
+  EXPECT_EQ(3, spy.count());
+}
+
 }  // namespace

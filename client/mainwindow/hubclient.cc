@@ -316,8 +316,7 @@ void hubclient::joinRoomById(const QString& roomId) {
     return;
   SessionCommands* login = session->commands();
   if (login->isSessionOlderThan(480)) {
-    reloginForRoom_ = true;
-    pendingRoom_ = roomId;
+    session->setPendingRoom(roomId);
     login->relogin();
     return;
   }
@@ -326,11 +325,12 @@ void hubclient::joinRoomById(const QString& roomId) {
 
 void hubclient::continuePendingAction() {
   ++pendingContinued_;
-  if (reloginForRoom_) {
+  Session* session = Session::current();
+  if (session && session->roomAwaitsRelogin()) {
     // The fresh sign-in is in: now the room's parameters.
-    reloginForRoom_ = false;
-    if (Session* session = Session::current())
-      session->commands()->requestRoomParams(pendingRoom_);
+    const QString roomId = session->pendingRoom();
+    session->clearPendingRoom();
+    session->commands()->requestRoomParams(roomId);
     return;
   }
   if (meetingMode_ != kModeNone)
@@ -468,8 +468,7 @@ void hubclient::openConferenceRoom(const QString& roomId) {
   Session* session = Session::current();
   SessionCommands* login = session ? session->commands() : nullptr;
   if (login && login->isSessionOlderThan(480)) {
-    reloginForRoom_ = true;
-    pendingRoom_ = roomId;
+    session->setPendingRoom(roomId);
     login->relogin();
     return;
   }

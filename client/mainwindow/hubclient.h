@@ -212,9 +212,6 @@ class hubclient : public QMainWindow {
   QWidget* roomFrame_ = nullptr;
   Clock clock_;
   int pendingContinued_ = 0;
-  // A re-login runs; the room parameters of |pendingRoom_| follow it.
-  bool reloginForRoom_ = false;
-  QString pendingRoom_;
   bool controlsBusy_ = false;
   int joinState_ = 0;
   bool joinValue_ = false;
