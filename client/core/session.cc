@@ -59,18 +59,18 @@ void Session::setEngineReady(bool ready) {
 }
 
 void Session::setUserStatus(int status) {
-  if (assign(userStatus_, status))
-    Q_EMIT statusChanged(userStatus_, connectionStatus_);
+  if (assign(status_.user, status))
+    Q_EMIT statusChanged(status_.user, status_.connection);
 }
 
 void Session::setPreviousUserStatus(int status) {
-  if (assign(previousUserStatus_, status))
-    Q_EMIT statusChanged(userStatus_, connectionStatus_);
+  if (assign(status_.previousUser, status))
+    Q_EMIT statusChanged(status_.user, status_.connection);
 }
 
 void Session::setConnectionStatus(int status) {
-  if (assign(connectionStatus_, status))
-    Q_EMIT statusChanged(userStatus_, connectionStatus_);
+  if (assign(status_.connection, status))
+    Q_EMIT statusChanged(status_.user, status_.connection);
 }
 
 void Session::setInMeeting(bool inMeeting) {
@@ -79,16 +79,15 @@ void Session::setInMeeting(bool inMeeting) {
 }
 
 void Session::setPendingRoom(const QString& roomId) {
-  roomAwaitsRelogin_ = true;
-  pendingRoom_ = roomId;
+  pendingRoom_.awaitsRelogin = true;
+  pendingRoom_.id = roomId;
   Q_EMIT pendingRoomChanged();
 }
 
 void Session::clearPendingRoom() {
-  if (!roomAwaitsRelogin_ && pendingRoom_.isEmpty())
+  if (!pendingRoom_.awaitsRelogin && pendingRoom_.id.isEmpty())
     return;
-  roomAwaitsRelogin_ = false;
-  pendingRoom_.clear();
+  pendingRoom_ = PendingRoom();
   Q_EMIT pendingRoomChanged();
 }
 

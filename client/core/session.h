@@ -102,9 +102,9 @@ class Session : public QObject {
   const ParamInfo& roomParams() const { return roomParams_; }
   void setRoomParams(const ParamInfo& params);
 
-  int userStatus() const { return userStatus_; }
-  int previousUserStatus() const { return previousUserStatus_; }
-  int connectionStatus() const { return connectionStatus_; }
+  int userStatus() const { return status_.user; }
+  int previousUserStatus() const { return status_.previousUser; }
+  int connectionStatus() const { return status_.connection; }
   void setUserStatus(int status);
   void setPreviousUserStatus(int status);
   void setConnectionStatus(int status);
@@ -114,8 +114,8 @@ class Session : public QObject {
 
   // The room whose parameters the main window asks for once the re-login
   // that runs now is in.
-  bool roomAwaitsRelogin() const { return roomAwaitsRelogin_; }
-  const QString& pendingRoom() const { return pendingRoom_; }
+  bool roomAwaitsRelogin() const { return pendingRoom_.awaitsRelogin; }
+  const QString& pendingRoom() const { return pendingRoom_.id; }
   void setPendingRoom(const QString& roomId);
   void clearPendingRoom();
 
@@ -146,10 +146,15 @@ class Session : public QObject {
   qint64 lastInitMs_ = -1;
   bool engineReady_ = false;
   ParamInfo roomParams_;
-  int userStatus_ = kSignedOut;
-  int previousUserStatus_ = kSignedOut;
-  int connectionStatus_ = kConOff;
+  // The pair statusChanged tells, and the user status before the last.
+  struct Status {
+    int user = kSignedOut;
+    int previousUser = kSignedOut;
+    int connection = kConOff;
+  } status_;
   bool inMeeting_ = false;
-  bool roomAwaitsRelogin_ = false;
-  QString pendingRoom_;
+  struct PendingRoom {
+    bool awaitsRelogin = false;
+    QString id;
+  } pendingRoom_;
 };
