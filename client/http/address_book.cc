@@ -7,8 +7,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include "core/records/json_fields.h"
 #include "http/account_parsers.h"
-#include "mainwindow/addressbook/json_fields.h"
 
 namespace {
 

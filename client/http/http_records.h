@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include "mainwindow/lists/invite_meeting_info.h"
+#include "core/records/invite_meeting_info.h"
 
 // Sign-in, re-sign-in and sign-in by session.
 struct LoginRespond {

@@ -8,9 +8,9 @@
 
 #include <QApplication>
 
+#include "core/records/address_book_person.h"
 #include "http/http_handle.h"
 #include "lobby/loginjoin.h"
-#include "mainwindow/addressbook/address_book_person.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <QtDebug>
 
 #include "agents/conference_agent.h"
+#include "core/keep_data.h"
+#include "core/session.h"
 #include "http/address_book.h"
 #include "http/http_handle.h"
 #include "lobby/c_pass_validate_dlg.h"
-#include "login/keep_data.h"
-#include "login/loginframe.h"
 #include "mainwindow/hubclient.h"
 #include "mainwindow/widgets/select_date_time_wgt.h"
 #include "room/pages/c_tips_msg.h"
@@ -40,13 +40,13 @@
 namespace {
 
 hubclient* mainWindow() {
-  loginframe* login = loginframe::instance();
-  return login ? login->mainWindow() : nullptr;
+  Session* session = Session::current();
+  return session ? session->mainWindow() : nullptr;
 }
 
 CKeepData* keptLogin() {
-  loginframe* login = loginframe::instance();
-  return login ? login->keepData() : nullptr;
+  Session* session = Session::current();
+  return session ? session->keptLogin() : nullptr;
 }
 
 // |size| centred on |anchor|, or on the primary screen's available area.
@@ -218,26 +218,31 @@ void loginjoin::slot_join_room_bymainpage(QString username, QString room_id, QSt
     number->setText(room_id);
   }
   showEntry(kPageJoin, QString::fromUtf8("快速入会"), QSize(440, 300), true, true, mainWindow());
-  Q_EMIT sig_update_status(loginframe::kJoinPage, loginframe::kConOn);
+  Q_EMIT sig_update_status(Session::kJoinPage, Session::kConOn);
 }
 
 void loginjoin::slot_create_room_bymainpage(QString username, QString, QString userid) {
-  m_pickedCount = 0;
-  m_userName = username;
-  m_userId = userid;
-  m_pickMode = kPickCreate;
-  showEntry(kPageCreate, QString::fromUtf8("开始会议"), QSize(910, 578), false, false, nullptr);
-  prepareQuickMeetingPage();  // invitee pickers, quick and reserved meetings
-  CHttpHandle::instance()->emitAddressBook();
+  showMeetingPage(kPickCreate, username, userid);
 }
 
 void loginjoin::slot_reserveConfBtn_bymainpage(QString username, QString userid) {
+  showMeetingPage(kPickReserve, username, userid);
+}
+
+void loginjoin::showMeetingPage(PickMode mode, const QString& username, const QString& userid) {
   m_pickedCount = 0;
   m_userName = username;
   m_userId = userid;
-  m_pickMode = kPickReserve;
-  showEntry(kPageReserve, QString::fromUtf8("预约会议"), QSize(910, 578), false, false, nullptr);
-  prepareReservePage();  // invitee pickers, quick and reserved meetings
+  m_pickMode = mode;
+  const bool create = mode == kPickCreate;
+  showEntry(create ? kPageCreate : kPageReserve,
+            QString::fromUtf8(create ? "开始会议" : "预约会议"), QSize(910, 578), false, false,
+            nullptr);
+  // Invitee pickers, quick and reserved meetings.
+  if (create)
+    prepareQuickMeetingPage();
+  else
+    prepareReservePage();
   CHttpHandle::instance()->emitAddressBook();
 }
 

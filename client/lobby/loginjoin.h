@@ -34,10 +34,10 @@
 #include "agents/conference_records.h"
 #include "agents/conference_results.h"
 #include "agents/sdk_records.h"
+#include "core/records/conference_brief_info.h"
+#include "core/records/conference_member_info.h"
 #include "http/http_records.h"
 #include "http/param_info.h"
-#include "mainwindow/lists/conference_brief_info.h"
-#include "mainwindow/lists/conference_member_info.h"
 #include "mainwindow/widgets/bottom_tip_widget.h"
 #include "nyx/nyx_common.h"
 
@@ -331,6 +331,9 @@ class loginjoin : public QWidget {
  private:
   // Construction: the pickers' and the meeting pages' wiring and defaults.
   void setUpPickers();
+  // The main window's start and reserve entries (kPickCreate or
+  // kPickReserve): the user, the page and its fields, the address book.
+  void showMeetingPage(PickMode mode, const QString& username, const QString& userid);
   // The quick-meeting and reserve pages' fields on their entries.
   void prepareQuickMeetingPage();
   void prepareReservePage();
@@ -344,6 +347,18 @@ class loginjoin : public QWidget {
   // The participant limit of the current picker on its tree model.
   void applyPickLimit();
   void sendInvitation(const QString& confId, const QStringList& accounts, int callImmediately);
+  // The quick (false) or the reserve page's (true) meeting form: the topic
+  // (the user's default when none is typed), the agenda and the media
+  // flags.
+  struct MeetingForm {
+    QString topic;
+    QString agenda;
+    int flags = 0;
+  };
+  MeetingForm readMeetingForm(bool reserved) const;
+  // After a create request: the picked persons kept for their invitation,
+  // the pickers emptied, the main window back home.
+  void keepInviteesAndGoHome(QMap<QString, QListWidgetItem*>& picked);
   // The picked accounts stay for the invitation after clearPickers
   // emptied the lists (their rows are gone).
   static void keepAccounts(QMap<QString, QListWidgetItem*>& picked,

@@ -199,23 +199,41 @@ void loginjoin::slot_continueTime_changed(QString text) {
     m_nContinueMin = 0;
 }
 
-void loginjoin::slot_create_room_meeting() {
-  QString topic = ui_->lineEdit_confTopic->text();
-  if (topic.isEmpty())
-    topic = m_userName + u8(kTopicSuffix);
-  const QString agenda = agendaText(ui_->lineEdit_confIssus1->text(),
-                                    ui_->lineEdit_confIssus2->text(),
-                                    ui_->lineEdit_confIssus3->text());
-  const int flags =
-      meetingMediaFlags(ui_->chk_mute_audio_1->isChecked(), ui_->chk_mute_video_1->isChecked());
-  m_pendingOp = kOpQuickMeeting;
-  createQuickMeeting(topic, agenda, flags, ui_->comboBox_confMemberCount->currentText().toInt(),
-                     durationMinutes(0));
-  // The picked persons are invited once the new meeting is joined.
-  const QStringList invitees = m_pickedCreate.keys();
+loginjoin::MeetingForm loginjoin::readMeetingForm(bool reserved) const {
+  MeetingForm form;
+  form.topic =
+      (reserved ? ui_->lineEdit_confTopic_reserve : ui_->lineEdit_confTopic)->text();
+  if (form.topic.isEmpty())
+    form.topic = m_userName + u8(kTopicSuffix);
+  if (reserved) {
+    form.agenda = agendaText(ui_->lineEdit_confIssus1_reserve->text(),
+                             ui_->lineEdit_confIssus2_reserve->text(),
+                             ui_->lineEdit_confIssus3_reserve->text());
+    form.flags = meetingMediaFlags(ui_->chk_mute_audio_2->isChecked(),
+                                   ui_->chk_mute_video_2->isChecked());
+  } else {
+    form.agenda = agendaText(ui_->lineEdit_confIssus1->text(), ui_->lineEdit_confIssus2->text(),
+                             ui_->lineEdit_confIssus3->text());
+    form.flags = meetingMediaFlags(ui_->chk_mute_audio_1->isChecked(),
+                                   ui_->chk_mute_video_1->isChecked());
+  }
+  return form;
+}
+
+void loginjoin::keepInviteesAndGoHome(QMap<QString, QListWidgetItem*>& picked) {
+  const QStringList invitees = picked.keys();
   clearPickers();
-  keepAccounts(m_pickedCreate, invitees);
+  keepAccounts(picked, invitees);
   switchMainHome();
+}
+
+void loginjoin::slot_create_room_meeting() {
+  const MeetingForm form = readMeetingForm(false);
+  m_pendingOp = kOpQuickMeeting;
+  createQuickMeeting(form.topic, form.agenda, form.flags,
+                     ui_->comboBox_confMemberCount->currentText().toInt(), durationMinutes(0));
+  // The picked persons are invited once the new meeting is joined.
+  keepInviteesAndGoHome(m_pickedCreate);
   close();
 }
 
@@ -253,14 +271,7 @@ void loginjoin::createQuickMeeting(QString confName, QString confTopic, int join
 }
 
 void loginjoin::slot_join_reserveConf(bool) {
-  QString topic = ui_->lineEdit_confTopic_reserve->text();
-  if (topic.isEmpty())
-    topic = m_userName + u8(kTopicSuffix);
-  const QString agenda = agendaText(ui_->lineEdit_confIssus1_reserve->text(),
-                                    ui_->lineEdit_confIssus2_reserve->text(),
-                                    ui_->lineEdit_confIssus3_reserve->text());
-  const int flags =
-      meetingMediaFlags(ui_->chk_mute_audio_2->isChecked(), ui_->chk_mute_video_2->isChecked());
+  const MeetingForm form = readMeetingForm(true);
   const QDateTime now = QDateTime::fromSecsSinceEpoch(nowSeconds());
   if (m_StartTime < now) {
     showTip(u8(kPastTip), 2000);
@@ -269,12 +280,9 @@ void loginjoin::slot_join_reserveConf(bool) {
   const QDateTime start = QDateTime::fromSecsSinceEpoch(m_StartTime.toSecsSinceEpoch());
   const QString startText = start.toString("yyyy-MM-dd hh:mm:ss");
   qDebug().noquote() << "strStartTime: " << startText << "m_nContinueMin: " << m_nContinueMin;
-  createReservedMeeting(topic, agenda, startText, durationMinutes(1), flags);
+  createReservedMeeting(form.topic, form.agenda, startText, durationMinutes(1), form.flags);
   // The picked persons are invited once the reservation is made.
-  const QStringList invitees = m_pickedReserve.keys();
-  clearPickers();
-  keepAccounts(m_pickedReserve, invitees);
-  switchMainHome();
+  keepInviteesAndGoHome(m_pickedReserve);
 }
 
 void loginjoin::createReservedMeeting(QString confName, QString confTopic, QString startTime,

@@ -18,12 +18,12 @@
 #include <QPushButton>
 #include <QtDebug>
 
+#include "core/keep_data.h"
+#include "core/session.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
 #include "lobby/c_pass_validate_dlg.h"
 #include "lobby/loginjoin.h"
-#include "login/keep_data.h"
-#include "login/loginframe.h"
 #include "mainwindow/hubclient.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
@@ -35,10 +35,6 @@
 #include "ui_joinpage.h"
 
 namespace {
-
-// The meeting of the join page; a QPointer, so a frame that went by
-// itself is never used.
-QPointer<CWndManger> g_roomFrame;
 
 // The device suffix of the desktop client's user ids.
 const char kDeviceSuffix[] = "@20";
@@ -52,7 +48,8 @@ QString withoutDeviceSuffix(QString id) {
 }  // namespace
 
 CWndManger* loginjoin::roomFrame() {
-  return g_roomFrame.data();
+  // Only the join page sets the frame, and always to a CWndManger.
+  return static_cast<CWndManger*>(Session::roomFrame());
 }
 
 qint64 loginjoin::nowSeconds() const {
@@ -121,16 +118,16 @@ void loginjoin::slot_join_room_meeting() {
 }
 
 void loginjoin::slot_get_environmentInfo_unLogin_respond(PBS_UserInfo envInfoAuth) {
-  loginframe* login = loginframe::instance();
-  if (m_isLogin || !login || !login->worker())
+  Session* session = Session::current();
+  if (m_isLogin || !session || !session->worker())
     return;
-  login->initImSdk();
+  session->commands()->initImSdk();
   if (m_wirelessGuestId.isEmpty() && !m_guestId.isEmpty())
     envInfoAuth.UserId = m_guestId;
   else if (!m_wirelessGuestId.isEmpty() && m_guestId.isEmpty())
     envInfoAuth.UserId = m_wirelessGuestId;
-  login->loginImSdk(envInfoAuth);
-  login->applyJoinPageLogin(envInfoAuth, _joinRoomId);
+  session->commands()->loginImSdk(envInfoAuth);
+  session->commands()->applyJoinPageLogin(envInfoAuth, _joinRoomId);
 }
 
 void loginjoin::failBackToForm() {
@@ -179,8 +176,8 @@ void loginjoin::slot_get_param_info(bool ok, ParamInfo info) {
 }
 
 void loginjoin::enterOrRequestToken() {
-  loginframe* login = loginframe::instance();
-  if (login && login->isEngineReady()) {
+  Session* session = Session::current();
+  if (session && session->engineReady()) {
     enterRoom();
     return;
   }
@@ -220,10 +217,10 @@ void loginjoin::slot_pass_validate_result(bool ok, PassValidate reply) {
 void loginjoin::slot_room_token(bool ok, RoomToken reply) {
   qDebug() << "slot_room_token b,result =" << ok;
   if (ok && reply.ret == 0) {
-    loginframe* login = loginframe::instance();
-    if (login && login->worker()) {
+    Session* session = Session::current();
+    if (session && session->worker()) {
       m_awaitingEngine = true;
-      login->requestSdkInit(reply.room_token, true);
+      session->commands()->requestSdkInit(reply.room_token, true);
     }
     CSettingManager* settings = CSettingManager::instance();
     if (settings->getSiteId() != reply.site_id)
@@ -274,7 +271,7 @@ void loginjoin::enterRoom() {
   settings->SetRoomID(_joinRoomId);
 
   CWndManger* frame = new CWndManger(_joinRoomId);
-  g_roomFrame = frame;
+  Session::setRoomFrame(frame);
   frame->setAttribute(Qt::WA_DeleteOnClose);
   RoomWindow* room = frame->getRoomWindow();
   room->setExtraText(m_confExtraText);
@@ -293,8 +290,8 @@ void loginjoin::enterRoom() {
   connect(frame, &CWndManger::sig_close_hide, this, &loginjoin::slot_close_meetingroom);
   connect(frame, &QObject::destroyed, this, &loginjoin::slot_destroy_meeting);
   connect(frame, &CWndManger::sig_mgr_wnd_joinresult, this, &loginjoin::slot_join_result);
-  loginframe* login = loginframe::instance();
-  if (hubclient* main = login ? login->mainWindow() : nullptr) {
+  Session* session = Session::current();
+  if (hubclient* main = session ? session->mainWindow() : nullptr) {
     connect(room, &RoomWindow::sig_WirelessSharing_close, main,
             &hubclient::slot_WirelessSharingBtn_close);
     connect(room, &RoomWindow::sig_Invite_onConference, main,
@@ -321,20 +318,20 @@ void loginjoin::enterRoom() {
     m_ownRoomId.clear();
   }
 
-  if (login) {
-    login->paramsArrived() = false;
+  if (session) {
+    session->commands()->paramsArrived() = false;
     // The room opened: the launch parameters' join is done.
-    login->clearDirectJoin();
+    session->commands()->clearDirectJoin();
   }
   qRegisterMetaType<QList<ConferenceMemberInfo>>("QList<ConferenceMemberInfo>");
 }
 
 void loginjoin::slot_join_result(Result re) {
-  loginframe* login = loginframe::instance();
+  Session* session = Session::current();
   CWndManger* frame = roomFrame();
   if (re == 0) {
-    if (login)
-      login->setLobbyFree(false);
+    if (session)
+      session->commands()->setLobbyFree(false);
     m_isInMeeting = true;
     // The room shows for members and guests alike: a guest's meeting has
     // no other window.
@@ -345,22 +342,22 @@ void loginjoin::slot_join_result(Result re) {
     // Closed first: the close tells the login window the page went, which
     // would otherwise overwrite the meeting's status.
     close();
-    int status = loginframe::kMeetingGuest;
+    int status = Session::kMeetingGuest;
     if (m_isLogin) {
       const bool own = frame && frame->getRoomWindow()->isHostAtJoin();
-      status = own ? loginframe::kMeetingFromMain : loginframe::kMeetingOtherId;
+      status = own ? Session::kMeetingFromMain : Session::kMeetingOtherId;
     }
-    Q_EMIT sig_update_status(status, loginframe::kConOn);
+    Q_EMIT sig_update_status(status, Session::kConOn);
     qDebug("joinresult，set meeting now");
     updateHistory();
   } else {
     m_isInMeeting = false;
-    g_roomFrame = nullptr;
+    Session::setRoomFrame(nullptr);
     if (frame)
       frame->deleteLater();
     show();
-    if (login)
-      login->setLobbyFree(true);
+    if (session)
+      session->commands()->setLobbyFree(true);
     _joinRoomId.clear();
     ui_->pushButton_join->setEnabled(true);
   }
@@ -368,8 +365,8 @@ void loginjoin::slot_join_result(Result re) {
 }
 
 void loginjoin::updateHistory() {
-  loginframe* login = loginframe::instance();
-  CKeepData* kept = login ? login->keepData() : nullptr;
+  Session* session = Session::current();
+  CKeepData* kept = session ? session->keptLogin() : nullptr;
   if (!kept)
     return;
   kept->joinName = ui_->comboBox_userName->currentText();
@@ -379,17 +376,17 @@ void loginjoin::updateHistory() {
 }
 
 void loginjoin::slot_close_meetingroom(int reason) {
-  loginframe* login = loginframe::instance();
+  Session* session = Session::current();
   if (reason == 200) {
     // The frame hid; the meeting goes on.
     setBusy(true);
-    if (login)
-      login->setJoinPageLeaveFlag(true);
+    if (session)
+      session->commands()->setJoinPageLeaveFlag(true);
     return;
   }
   setBusy(false);
-  if (login)
-    login->setJoinPageLeaveFlag(false);
+  if (session)
+    session->commands()->setJoinPageLeaveFlag(false);
   if (reason == 404)
     return;
   memberQuit(_joinRoomId);
@@ -397,11 +394,11 @@ void loginjoin::slot_close_meetingroom(int reason) {
   m_userName.clear();
   m_userId.clear();
   m_isInMeeting = false;
-  if (login)
-    login->setLobbyFree(true);
+  if (session)
+    session->commands()->setLobbyFree(true);
   if (m_isLogin) {
-    Q_EMIT sig_update_status(loginframe::kSignedIn, loginframe::kConOn);
-    if (hubclient* main = login ? login->mainWindow() : nullptr)
+    Q_EMIT sig_update_status(Session::kSignedIn, Session::kConOn);
+    if (hubclient* main = session ? session->mainWindow() : nullptr)
       main->slot_close_meetingroom(reason);
   } else {
     // The guest's page comes back for the next join, as the quick join
@@ -411,9 +408,9 @@ void loginjoin::slot_close_meetingroom(int reason) {
     ui_->joinpage_title_lab->setText(QString::fromUtf8("快速入会"));
     ui_->pushButton_join->setEnabled(true);
     show();
-    Q_EMIT sig_update_status(loginframe::kSignedOut, loginframe::kConOn);
-    if (login)
-      login->processLaunchParams();
+    Q_EMIT sig_update_status(Session::kSignedOut, Session::kConOn);
+    if (session)
+      session->commands()->processLaunchParams();
   }
   if (CWndManger* frame = roomFrame())
     convertKvfToMp4(frame->getRoomWindow()->getRecordInfo());
@@ -423,9 +420,9 @@ void loginjoin::slot_destroy_meeting() {
   qDebug("loginin destroy.b");
   m_isInMeeting = false;
   if (!m_isLogin) {
-    if (loginframe* login = loginframe::instance())
-      login->uninitEngine();
+    if (Session* session = Session::current())
+      session->commands()->uninitEngine();
   }
-  // g_roomFrame let go of the frame as it went.
+  // The session's room frame let go of the frame as it went.
   qDebug("loginin destroy.e");
 }

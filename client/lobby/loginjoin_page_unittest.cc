@@ -18,11 +18,11 @@
 
 #include <memory>
 
+#include "core/keep_data.h"
 #include "gtest/gtest.h"
 #include "lobby/c_pass_validate_dlg.h"
 #include "lobby/loginjoin.h"
 #include "lobby/testing/recording_face_once.h"
-#include "login/keep_data.h"
 #include "login/loginframe.h"
 #include "login/testing/held_sdk_agent.h"
 #include "ui_hubclient.h"  // before the window that holds it

@@ -13,10 +13,10 @@
 #include <QTreeView>
 
 #include "agents/conference_agent.h"
+#include "core/records/address_book_department.h"
+#include "core/records/address_book_person.h"
 #include "http/http_handle.h"
 #include "lobby/loginjoin.h"
-#include "mainwindow/addressbook/address_book_department.h"
-#include "mainwindow/addressbook/address_book_person.h"
 #include "mainwindow/addressbook/conference_member_item.h"
 #include "mainwindow/addressbook/tree_delegate.h"
 #include "mainwindow/addressbook/tree_delegate_search.h"
@@ -46,6 +46,23 @@ void replaceOnView(QTreeView* view, Model*& model, Model* newModel, Delegate*& d
   delete model;
   model = newModel;
   delegate = newDelegate;
+}
+
+// Shows |newModel| on |view| with a new delegate of its kind, whose checks
+// reach the page.
+template <typename Model, typename Delegate>
+void showOnView(loginjoin* page, QTreeView* view, Model*& model, Model* newModel,
+                Delegate*& delegate) {
+  auto* newDelegate = new Delegate(view);
+  QObject::connect(newDelegate, &Delegate::signal_ItemCheck, page, &loginjoin::slot_ItemCheck);
+  replaceOnView(view, model, newModel, delegate, newDelegate);
+}
+
+// A person's row under |parent|.
+void appendPerson(TreeItem* parent, const QSharedPointer<AddressBookPerson>& person) {
+  auto* item = new TreeItem(person, parent);
+  item->setType(TreeItem::kPerson);
+  parent->appendChild(item);
 }
 
 }  // namespace
@@ -158,15 +175,10 @@ void loginjoin::buildTree(int mode) {
     const int departId = p->getDepartIdText().toInt(&ok);
     if (!ok || !m_itemsByDepartment.contains(departId))
       continue;
-    TreeItem* department = m_itemsByDepartment.value(departId);
-    auto* item = new TreeItem(p, department);
-    item->setType(TreeItem::kPerson);
-    department->appendChild(item);
+    appendPerson(m_itemsByDepartment.value(departId), p);
   }
 
-  auto* delegate = new TreeDelegate(v.tree);
-  connect(delegate, &TreeDelegate::signal_ItemCheck, this, &loginjoin::slot_ItemCheck);
-  replaceOnView(v.tree, v.models->model, model, v.models->delegate, delegate);
+  showOnView(this, v.tree, v.models->model, model, v.models->delegate);
 }
 
 void loginjoin::applyPickLimit() {
@@ -330,15 +342,10 @@ void loginjoin::rebuildSearch(int mode) {
   for (const QSharedPointer<AddressBookPerson>& p : m_persons) {
     if (!p)
       continue;
-    if (p->getMobile().contains(text) || p->getName().contains(text, Qt::CaseInsensitive)) {
-      auto* item = new TreeItem(p, root);
-      item->setType(TreeItem::kPerson);
-      root->appendChild(item);
-    }
+    if (p->getMobile().contains(text) || p->getName().contains(text, Qt::CaseInsensitive))
+      appendPerson(root, p);
   }
-  auto* delegate = new TreeDelegateSearch(v.searchView);
-  connect(delegate, &TreeDelegateSearch::signal_ItemCheck, this, &loginjoin::slot_ItemCheck);
-  replaceOnView(v.searchView, v.models->searchModel, model, v.models->searchDelegate, delegate);
+  showOnView(this, v.searchView, v.models->searchModel, model, v.models->searchDelegate);
 }
 
 void loginjoin::slot_invite_meeting() {

@@ -9,11 +9,11 @@
 
 #include "agents/conference_agent.h"
 #include "agents/sdk_agent.h"
+#include "core/records/conf_info_fields.h"
+#include "core/session.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
-#include "lobby/conf_info_fields.h"
 #include "lobby/loginjoin.h"
-#include "login/loginframe.h"
 #include "mainwindow/hubclient.h"
 #include "room/window/c_wnd_manger.h"
 #include "shell/message_boxes.h"
@@ -117,10 +117,10 @@ void loginjoin::slot_onMemberJoinConference(Agent_RequestMemberJoinConf, int rea
   m_confInfo = confInfo;
   _joinRoomId = confInfo.confId;
   showTip(u8("加入会议成功"), kTipMs);
-  loginframe* login = loginframe::instance();
-  hubclient* main = login ? login->mainWindow() : nullptr;
-  if (login) {
-    login->setConferenceInfo(confInfo);
+  Session* session = Session::current();
+  hubclient* main = session ? session->mainWindow() : nullptr;
+  if (session) {
+    session->commands()->setConferenceInfo(confInfo);
     if (main && m_pendingOp == 5) {
       main->setWirelessSharing(true);
       main->setHardwareReply(m_hardwareReply);
@@ -131,7 +131,7 @@ void loginjoin::slot_onMemberJoinConference(Agent_RequestMemberJoinConf, int rea
   if (!conf_info::lastText(confInfo).isEmpty())
     m_confExtraText = conf_info::lastText(confInfo);
   if (m_joinCreatedMeeting) {
-    if (!login)
+    if (!session)
       return;
     if (!m_wirelessGuestId.isEmpty() && m_guestId.isEmpty()) {
       requestParamsAfterJoin(true);
@@ -261,8 +261,8 @@ void loginjoin::slot_onMemberQuitConference(Agent_RequestMemberQuitConf, int, QS
 
 void loginjoin::slot_onConnectState(Agent_ConnectState state) {
   qDebug() << "ConnectStateCode=" << state.code << "reason=" << state.reason;
-  loginframe* login = loginframe::instance();
-  hubclient* main = login ? login->mainWindow() : nullptr;
+  Session* session = Session::current();
+  hubclient* main = session ? session->mainWindow() : nullptr;
   switch (state.code) {
     case 0:
       if (!m_isLogin) {
@@ -303,7 +303,7 @@ void loginjoin::slot_onConnectState(Agent_ConnectState state) {
         main->showConnectTip(u8("登录失败！"));
       break;
     case 3: {
-      if (!login)
+      if (!session)
         break;
       // The account signed in elsewhere: the open room goes first.
       CWndManger* frame = roomFrame();
@@ -312,7 +312,7 @@ void loginjoin::slot_onConnectState(Agent_ConnectState state) {
       if (frame)
         frame->slot_close_room(809);
       showErrorBox(getStringVar("nyx3.meeting.tip.relogin_notify"), main);
-      login->slot_changeuser();
+      session->commands()->slot_changeuser();
       break;
     }
     default:

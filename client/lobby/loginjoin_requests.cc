@@ -5,10 +5,10 @@
 #include <QDebug>
 
 #include "agents/conference_agent.h"
+#include "core/records/conf_info_fields.h"
+#include "core/session.h"
 #include "http/http_handle.h"
-#include "lobby/conf_info_fields.h"
 #include "lobby/loginjoin.h"
-#include "login/loginframe.h"
 #include "mainwindow/hubclient.h"
 #include "ui_joinpage.h"
 
@@ -24,8 +24,8 @@ qint64 secondsOf(const QString& text) {
 }
 
 hubclient* mainWindow() {
-  loginframe* login = loginframe::instance();
-  return login ? login->mainWindow() : nullptr;
+  Session* session = Session::current();
+  return session ? session->mainWindow() : nullptr;
 }
 
 }  // namespace

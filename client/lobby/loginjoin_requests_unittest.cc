@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "core/records/address_book_person.h"
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
 #include "http/testing/time_zone.h"
 #include "lobby/loginjoin.h"
 #include "lobby/testing/conference_agent_double.h"
 #include "lobby/testing/loginjoin_test_access.h"
-#include "mainwindow/addressbook/address_book_person.h"
 #include "mainwindow/widgets/bottom_tip_widget.h"
 #include "mainwindow/widgets/popup_timer.h"
 

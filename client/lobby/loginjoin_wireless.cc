@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QtDebug>
 
+#include "core/session.h"
 #include "http/http_handle.h"
 #include "http/http_records.h"
 #include "http/http_sender.h"
 #include "lobby/loginjoin.h"
-#include "login/loginframe.h"
 #include "mainwindow/hubclient.h"
 #include "shell/setting_manager.h"
 #include "ui_joinpage.h"
@@ -44,9 +44,9 @@ void loginjoin::slot_WirelessSharingBtn_bymainpage(QString username, QString use
   m_userName = username;
   m_userId = userid;
   m_pendingOp = kOpWirelessSharing;
-  loginframe* login = loginframe::instance();
+  Session* session = Session::current();
   showEntry(kPageWirelessSharing, u8("无线投屏"), QSize(440, 300), true, true,
-            login ? login->mainWindow() : nullptr);
+            session ? session->mainWindow() : nullptr);
 }
 
 void loginjoin::slot_join_WirelessSharing(bool) {

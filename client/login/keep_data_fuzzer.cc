@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QString>
 
-#include "login/keep_data.h"
+#include "core/keep_data.h"
 #include "shell/secret_seal.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "core/keep_data.h"
 #include "gtest/gtest.h"
-#include "login/keep_data.h"
 #include "nyx_os/testing/outside_tool.h"
 #include "shell/secret_seal.h"
 #include "testing/tool_run.h"

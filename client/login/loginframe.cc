@@ -18,13 +18,13 @@
 
 #include "agents/im_agent.h"
 #include "agents/sdk_agent.h"
+#include "core/keep_data.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
 #include "lobby/loginjoin.h"
-#include "mainwindow/hubclient.h"
-#include "login/keep_data.h"
 #include "login/styled_card_picture.h"
 #include "login/worker_event_dispatcher.h"
+#include "mainwindow/hubclient.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
@@ -83,10 +83,11 @@ loginframe* loginframe::instance() {
 }
 
 loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
-    : QMainWindow(parent), ui_(new Ui::loginframeClass) {
+    : QMainWindow(parent), ui_(new Ui::loginframeClass), session_(new Session(this)) {
   registerInitWorkerMetaTypes();
   g_loginframe = this;
   keepData_ = new CKeepData;
+  session_->setKeptLogin(keepData_);
   keepData_->load();
 
   ui_->setupUi(this);
@@ -110,9 +111,12 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
                                                      : siteVersion);
 
   worker_ = new initworker(std::move(engine));
+  session_->setWorker(worker_);
   joinPage_ = new loginjoin;
+  session_->setWindows(nullptr, joinPage_);
   joinPage_->hide();
   mainWindow_ = new hubclient;
+  session_->setWindows(mainWindow_, joinPage_);
   mainWindow_->hide();
   setStackedPages(0);
 
@@ -151,23 +155,21 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
   connect(mainWindow_, &hubclient::sig_conferenceMemberInfoList, joinPage_,
           &loginjoin::slot_conferenceMemberInfoList);
 
-  connect(ui_->pushButton_loginPage, &QPushButton::clicked, this,
-          &loginframe::slot_enter_loginpage);
-  for (QPushButton* back :
-       {ui_->pushButton_back, ui_->pushButton_cancel, ui_->pushButton_cancelNet})
-    connect(back, &QPushButton::clicked, this, &loginframe::slot_enter_frontpage);
-  connect(ui_->pushButton_joinPage, &QPushButton::clicked, this,
-          &loginframe::slot_enter_joinpage);
-  connect(ui_->pushButton_netSetting, &QPushButton::clicked, this,
-          &loginframe::slot_netSetting);
-  connect(ui_->btn_env_config, &QPushButton::clicked, this,
-          &loginframe::slot_env_config);
-  connect(ui_->btn_reset_pwd, &QPushButton::clicked, this,
-          &loginframe::slot_reset_pwd);
-  connect(ui_->pushButton_WirelessSharing, &QPushButton::clicked, this,
-          &loginframe::slot_enter_WirelessSharing);
-  connect(ui_->pushButton_login, &QPushButton::clicked, this,
-          &loginframe::slot_login_hub);
+  // The pages' buttons, each to the slot it opens.
+  const std::pair<QPushButton*, void (loginframe::*)()> clicks[] = {
+      {ui_->pushButton_loginPage, &loginframe::slot_enter_loginpage},
+      {ui_->pushButton_back, &loginframe::slot_enter_frontpage},
+      {ui_->pushButton_cancel, &loginframe::slot_enter_frontpage},
+      {ui_->pushButton_cancelNet, &loginframe::slot_enter_frontpage},
+      {ui_->pushButton_joinPage, &loginframe::slot_enter_joinpage},
+      {ui_->pushButton_netSetting, &loginframe::slot_netSetting},
+      {ui_->btn_env_config, &loginframe::slot_env_config},
+      {ui_->btn_reset_pwd, &loginframe::slot_reset_pwd},
+      {ui_->pushButton_WirelessSharing, &loginframe::slot_enter_WirelessSharing},
+      {ui_->pushButton_login, &loginframe::slot_login_hub},
+  };
+  for (const auto& [button, slot] : clicks)
+    connect(button, &QPushButton::clicked, this, slot);
   connect(ui_->lineEdit_pwd, &QLineEdit::returnPressed, this,
           &loginframe::slot_return_lgoin);
   connect(ui_->lineEdit_user, &QLineEdit::returnPressed, this,
@@ -215,9 +217,9 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
 
   setUpTray();
 
-  inMeeting_ = false;
+  session_->setInMeeting(false);
   reloginPending_ = false;
-  userStatus_ = kSignedOut;
+  session_->setUserStatus(kSignedOut);
   tips_ = new CTipsMsg(this, 3000);
   tips_->hide();
   // Environment configuration and site customisation.
@@ -269,6 +271,7 @@ loginframe::loginframe(QWidget* parent, initworker::EngineSource engine)
 loginframe::~loginframe() {
   teardown();
   delete ui_;
+  delete session_;
   if (g_loginframe == this)
     g_loginframe = nullptr;
 }
@@ -310,7 +313,7 @@ void loginframe::setLastSignIn(const QString& user, const QString& password) {
 }
 
 void loginframe::setLobbyFree(bool free) {
-  inMeeting_ = !free;
+  session_->setInMeeting(!free);
   if (joinPage_)
     joinPage_->setInMeeting(!free);
   ui_->pushButton_joinPage->setEnabled(free);
@@ -359,7 +362,7 @@ void loginframe::slot_enter_loginpage() {
 }
 
 void loginframe::slot_enter_joinpage() {
-  if (inMeeting_) {
+  if (session_->inMeeting()) {
     qInfo("bjoin is true ,not join");
     return;
   }
@@ -420,7 +423,7 @@ void loginframe::slot_login_hub() {
   imLogout_.stop();
   if (joinPage_)
     joinPage_->hide();
-  conStatus_ = kConRunning;
+  session_->setConnectionStatus(kConRunning);
   const QString user = ui_->lineEdit_user->text();
   const QString pwd = ui_->lineEdit_pwd->text();
   if (user.isEmpty()) {
@@ -495,18 +498,18 @@ void loginframe::slot_get_auth_respond(PBS_UserInfo envInfo) {
     qInfo("authentication reply without a sign-in waiting for it");
     return;
   }
-  authInfo_ = envInfo;
+  session_->setAccount(envInfo);
   CHttpHandle::instance()->loadAddressBookCache();
   initImSdk();
-  loginImSdk(authInfo_);
+  loginImSdk(session_->account());
   roadA_ = RoadA::kToken;
   signInGuard_.start();
   Q_EMIT HttpSender::instance()->sig_http_roomtoken_request(
-      authInfo_.VexaHubAccessKey, authInfo_.VexaHubSecretKey,
+      session_->account().VexaHubAccessKey, session_->account().VexaHubSecretKey,
       CSettingManager::instance()->getInitSite());
   if (joinPage_)
     joinPage_->setLoginState(true);
-  CSetPageSimple::instance()->setUserInfo(authInfo_);
+  CSetPageSimple::instance()->setUserInfo(session_->account());
 }
 
 void loginframe::slot_get_roomtoken_respond(QString roomtoken) {
@@ -519,14 +522,14 @@ void loginframe::slot_get_roomtoken_respond(QString roomtoken) {
   rep.ret = 0;
   rep.room_token = roomtoken;
   rep.site_id = "1";
-  rep.user_id = authInfo_.UserId + "@20";
-  rep.name = authInfo_.NickName;
+  rep.user_id = session_->account().UserId + "@20";
+  rep.name = session_->account().NickName;
   loginRespond_ = rep;
   CSettingManager::instance()->setUserId(rep.user_id);
   enterOnInit_ = true;
   requestSdkInit(roomtoken, false);
   // The address book needs no password: it never leaves the client.
-  const QString account = authInfo_.UserId.section('@', 0, 0);
+  const QString account = session_->account().UserId.section('@', 0, 0);
   Q_EMIT HttpSender::instance()->sig_http_AddressBook_request(
       account, QString(), CSettingManager::instance()->getConfApp());
 }
@@ -536,7 +539,7 @@ void loginframe::slot_signInGuardExpired() {
     return;
   qInfo("sign-in: no reply from the account platform");
   endSignInRoad();
-  conStatus_ = kConOff;
+  session_->setConnectionStatus(kConOff);
   setStackedPages(1);
   ui_->label_err_tips->setText(getStringVar("nyx3.login.fail.connect_net"));
 }
@@ -594,7 +597,7 @@ void loginframe::handleSessionReply(bool ret, const LoginRespond& rep) {
     ui_->label_err_tips->setText(getStringVar("nyx3.login.fail.pwd_account"));
   }
   ui_->lineEdit_pwd->clear();
-  conStatus_ = kConOff;
+  session_->setConnectionStatus(kConOff);
   login_timeou();
 }
 
@@ -623,9 +626,9 @@ qint64 loginframe::now() const {
 }
 
 bool loginframe::isSessionOlderThan(qint64 minutes) const {
-  if (minutes <= 0 || lastInitMs_ < 0)
+  if (minutes <= 0 || session_->lastInitMs() < 0)
     return false;
-  const qint64 elapsed = (now() - lastInitMs_) / 60000;
+  const qint64 elapsed = (now() - session_->lastInitMs()) / 60000;
   if (minutes > elapsed)
     return false;
   qInfo() << "time elapse = " << elapsed << "(s) > " << minutes;
@@ -693,14 +696,14 @@ void loginframe::slot_reloin_token(bool ret, LoginRespond rep) {
                                                 : "nyx3.login.fail.get_token"),
                  this);
   }
-  conStatus_ = kConOff;
+  session_->setConnectionStatus(kConOff);
   if (mainWindow_)
     mainWindow_->setControlsBusy(false);
 }
 
 void loginframe::slot_get_master_param_respond(bool result, ParamInfo respond) {
   if (result && respond.ret == 0) {
-    roomParams_ = respond;
+    session_->setRoomParams(respond);
     CSettingManager::instance()->updateRoomParams(respond);
     if (mainWindow_)
       mainWindow_->continuePendingAction();
@@ -779,7 +782,7 @@ void loginframe::enterMainWindow() {
       mainWindow_->slot_open_videometting();
     }
   }
-  conStatus_ = kConOn;
+  session_->setConnectionStatus(kConOn);
 }
 
 void loginframe::slot_reset_pwd() {
@@ -797,7 +800,7 @@ void loginframe::showTipMsg(const QString& text, uint32_t secs) {
 }
 
 void loginframe::login_timeou() {
-  if (conStatus_ <= kConOn)
+  if (session_->connectionStatus() <= kConOn)
     setStackedPages(1);
 }
 
@@ -844,7 +847,7 @@ void loginframe::requestSdkInit(const QString& token, bool join_tag) {
 
 void loginframe::uninitEngine() {
   qInfo("uinitEngin b");
-  engineReady_ = false;
+  session_->setEngineReady(false);
   Q_EMIT sig_uinitEngin();
   qInfo("uinitEngin e,rt=");
 }
@@ -870,9 +873,9 @@ void loginframe::slot_onInitResult(vexo::nyx::Result result) {
   const qint64 at = now();
   // The line a QDebug stream would give, without building one.
   qInfo("init sdk satrt rtime =  %lld",
-        static_cast<long long>(lastInitMs_ < 0 ? 0 : at - lastInitMs_));
-  lastInitMs_ = at;
-  engineReady_ = true;
+        static_cast<long long>(session_->lastInitMs() < 0 ? 0 : at - session_->lastInitMs()));
+  session_->setLastInitMs(at);
+  session_->setEngineReady(true);
   if (joinTag_) {
     if (joinPage_)
       joinPage_->onEngineReady(true);
@@ -894,9 +897,9 @@ void loginframe::slot_onInitResult(vexo::nyx::Result result) {
 // --- user status and the tray ----------------------------------------------
 
 void loginframe::setUserStatus(int constatus, int userstatus) {
-  prevUserStatus_ = userStatus_;
-  userStatus_ = userstatus;
-  conStatus_ = constatus;
+  session_->setPreviousUserStatus(session_->userStatus());
+  session_->setUserStatus(userstatus);
+  session_->setConnectionStatus(constatus);
   applyStatusToTray(userstatus);
 }
 
@@ -927,7 +930,7 @@ void loginframe::iconIsActived(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void loginframe::slot_action_open_page() {
-  switch (userStatus_) {
+  switch (session_->userStatus()) {
     case kSignedIn:
       if (mainWindow_)
         showNormalAndActivate(mainWindow_);
@@ -951,7 +954,7 @@ void loginframe::slot_action_open_page() {
 }
 
 void loginframe::slot_action_join_meeting() {
-  if (userStatus_ == kSignedIn && mainWindow_)
+  if (session_->userStatus() == kSignedIn && mainWindow_)
     mainWindow_->slot_join_metting();
   slot_enter_joinpage();
 }
@@ -1026,7 +1029,7 @@ QWidget* loginframe::mainWindowRoomFrame() const {
 }
 
 QWidget* loginframe::joinPageRoomFrame() const {
-  return joinPage_ ? loginjoin::roomFrame() : nullptr;
+  return joinPage_ ? Session::roomFrame() : nullptr;
 }
 
 void loginframe::applyActionStatus() {
@@ -1034,9 +1037,9 @@ void loginframe::applyActionStatus() {
   // may have left the tray and the windows behind it.
   // The status stays as reported, and so does the previous one, which
   // tells the launch parameters that a meeting was left.
-  applyStatusToTray(userStatus_);
+  applyStatusToTray(session_->userStatus());
   if (!launchParams_.isEmpty())
-    qInfo("launch parameters wait in user status %d", userStatus_);
+    qInfo("launch parameters wait in user status %d", session_->userStatus());
   // --- launch parameters after a meeting ---
   resumeLaunchAfterMeeting();
   // --- end of launch parameters after a meeting ---
@@ -1077,18 +1080,22 @@ void loginframe::teardown() {
     if (!workerGone_->load(std::memory_order_acquire))
       qWarning("the start-up worker outlived its thread");
     worker_ = nullptr;
+    session_->setWorker(nullptr);
   }
   pipeListener_.stop();
   delete joinPage_;
   joinPage_ = nullptr;
+  session_->setWindows(mainWindow_, nullptr);
   delete tray_;
   tray_ = nullptr;
   delete mainWindow_;
   mainWindow_ = nullptr;
+  session_->setWindows(nullptr, nullptr);
   if (keepData_) {
     keepData_->save();
     delete keepData_;
     keepData_ = nullptr;
+    session_->setKeptLogin(nullptr);
   }
   stopRefreshTimer();
   imLogout_.stop();

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "agents/conference_results.h"
+#include "core/session.h"
 #include "http/download_manager.h"
 #include "http/http_records.h"
 #include "http/param_info.h"
@@ -43,22 +44,23 @@ namespace Ui {
 class loginframeClass;
 }
 
-class loginframe : public QMainWindow {
+class loginframe : public QMainWindow, public SessionCommands {
   Q_OBJECT
  public:
   using Result = vexo::nyx::Result;
   using uint32 = vexo::nyx::uint32;
   // User status values.
+  // User status values (the session's).
   enum {
-    kSignedIn = 513,
-    kSignedOut = 514,
-    kJoinPage = 516,
-    kMeetingFromMain = 517,
-    kMeetingOtherId = 519,
-    kMeetingGuest = 520,
+    kSignedIn = Session::kSignedIn,
+    kSignedOut = Session::kSignedOut,
+    kJoinPage = Session::kJoinPage,
+    kMeetingFromMain = Session::kMeetingFromMain,
+    kMeetingOtherId = Session::kMeetingOtherId,
+    kMeetingGuest = Session::kMeetingGuest,
   };
   // Connection status values.
-  enum { kConOff = 256, kConRunning = 257, kConOn = 258 };
+  enum { kConOff = Session::kConOff, kConRunning = Session::kConRunning, kConOn = Session::kConOn };
   // The delay before a change of user logs the IM service out.
   static constexpr int kImLogoutDelayMs = 1000;
   // The account platform's road gives up when no reply advanced it for
@@ -83,13 +85,13 @@ class loginframe : public QMainWindow {
   // The parameters of the last direct join.
   QMap<QString, QString> pendingLaunchParams() const { return launchParams_; }
   // A room opened from the lobby ends the pending direct join.
-  void clearDirectJoin() { launchParams_.clear(); }
+  void clearDirectJoin() override { launchParams_.clear(); }
   // --- launch parameters (loginframe_launch.cc) ---
   // Handles the pending launch parameters by the user status: join by
   // number, sign in with the session, or ask before leaving the meeting
   // or changing the user. Parameters that wait for a meeting's end or a
   // change of user stay pending; the others are cleared.
-  void processLaunchParams();
+  void processLaunchParams() override;
   // What the pending parameters lead to.
   enum class LaunchStep {
     kWait,            // a status that handles nothing: kept
@@ -123,13 +125,13 @@ class loginframe : public QMainWindow {
   QSystemTrayIcon* trayIcon() const { return tray_; }
   QMenu* trayMenu() const { return trayMenu_; }
   CTipsMsg* tipWidget() const;
-  int userStatus() const { return userStatus_; }
-  int previousUserStatus() const { return prevUserStatus_; }
-  int connectionStatus() const { return conStatus_; }
-  bool isEngineReady() const { return engineReady_; }
+  int userStatus() const { return session_->userStatus(); }
+  int previousUserStatus() const { return session_->previousUserStatus(); }
+  int connectionStatus() const { return session_->connectionStatus(); }
+  bool isEngineReady() const { return session_->engineReady(); }
   bool joinTag() const { return joinTag_; }
-  bool inMeeting() const { return inMeeting_; }
-  bool& paramsArrived() { return paramsArrived_; }
+  bool inMeeting() const { return session_->inMeeting(); }
+  bool& paramsArrived() override { return paramsArrived_; }
   void setReloginPending(bool pending) { reloginPending_ = pending; }
   bool reloginPending() const { return reloginPending_; }
   const LoginRespond& loginRespond() const { return loginRespond_; }
@@ -144,26 +146,26 @@ class loginframe : public QMainWindow {
 
   // The join page's in-meeting switch: while not |free| the quick join
   // does nothing.
-  void setLobbyFree(bool free);
+  void setLobbyFree(bool free) override;
   // The join page's busy flag, from the room frame's close reason.
-  void setJoinPageLeaveFlag(bool leaving) { joinPageLeave_ = leaving; }
+  void setJoinPageLeaveFlag(bool leaving) override { joinPageLeave_ = leaving; }
   bool joinPageLeaveFlag() const { return joinPageLeave_; }
 
   // Asks the worker for an initialisation with |token|; the service
   // address is read here, on the GUI thread.
-  void requestSdkInit(const QString& token, bool join_tag);
-  void uninitEngine();
+  void requestSdkInit(const QString& token, bool join_tag) override;
+  void uninitEngine() override;
   void setUserStatus(int constatus, int userstatus);
 
   // The sign-in roads' services for the main window and the join page.
   void enterMainWindow();
-  void relogin();
-  void requestRoomParams(QString roomId);
-  bool isSessionOlderThan(qint64 minutes) const;
-  void initImSdk();
-  void loginImSdk(const PBS_UserInfo& info);
-  void applyJoinPageLogin(const PBS_UserInfo& info, const QString& value);
-  void setConferenceInfo(const Agent_ConfInfo& info);
+  void relogin() override;
+  void requestRoomParams(QString roomId) override;
+  bool isSessionOlderThan(qint64 minutes) const override;
+  void initImSdk() override;
+  void loginImSdk(const PBS_UserInfo& info) override;
+  void applyJoinPageLogin(const PBS_UserInfo& info, const QString& value) override;
+  void setConferenceInfo(const Agent_ConfInfo& info) override;
   void joinRoomByMainWindow(const QString& roomId);
   void setMainWindowJoinState(int state, bool value);
   const Agent_ConfInfo& conferenceInfo() const { return confInfo_; }
@@ -176,8 +178,10 @@ class loginframe : public QMainWindow {
   const QTimer& sessionReplyTimer() const { return sessionReplyTimer_; }
   int refreshTimerId() const { return refreshTimerId_; }
   QString accountTypeWord() const { return accountType_; }
-  const PBS_UserInfo& authRecord() const { return authInfo_; }
-  const ParamInfo& roomParams() const { return roomParams_; }
+  const PBS_UserInfo& authRecord() const { return session_->account(); }
+  const ParamInfo& roomParams() const { return session_->roomParams(); }
+  // The session the other windows read and command.
+  Session* session() const { return session_; }
 
   void showTipMsg(const QString& text, uint32_t secs = 2000);
 
@@ -188,7 +192,7 @@ class loginframe : public QMainWindow {
   QWidget* joinPageRoomFrame() const;
   // The main window's ask after its room closed: acts on the status pair
   // the windows reported last.
-  void applyActionStatus();
+  void applyActionStatus() override;
   // --- launch parameters after a meeting ---
   // A meeting that ended for the pending parameters hands them on.
   void resumeLaunchAfterMeeting();
@@ -253,7 +257,7 @@ class loginframe : public QMainWindow {
   void slot_action_join_meeting();
   void slot_action_login();
   void slot_action_log_off();
-  void slot_changeuser();
+  void slot_changeuser() override;
   void slot_unInit_IM_SDK();
   void slot_action_quit();
 
@@ -282,6 +286,8 @@ class loginframe : public QMainWindow {
   void showJoinPage(int page);
 
   Ui::loginframeClass* ui_;
+  // Made first and deleted last: the windows read it as they go.
+  Session* session_;
   // Dragging.
   QPoint windowPos_, mousePos_, dragOffset_;
   bool dragStartPending_ = true;
@@ -290,7 +296,6 @@ class loginframe : public QMainWindow {
   QThread workerThread_;
   CRecvParamThread pipeListener_;
   initworker* worker_ = nullptr;
-  bool inMeeting_ = false;
   bool paramsArrived_ = false;
   loginjoin* joinPage_ = nullptr;
   hubclient* mainWindow_ = nullptr;
@@ -305,10 +310,6 @@ class loginframe : public QMainWindow {
   QString serviceAddress_;
   QString userName_;
   QString password_;
-  int conStatus_ = kConOff;
-  int userStatus_ = kSignedOut;
-  int prevUserStatus_ = kSignedOut;
-  bool engineReady_ = false;
   bool joinTag_ = false;
   bool reloginPending_ = false;
   LoginRespond loginRespond_;
@@ -333,14 +334,11 @@ class loginframe : public QMainWindow {
   QTimer signInGuard_;
   QString accountType_;
   PBS_UserInfo envInfo_;
-  PBS_UserInfo authInfo_;
-  ParamInfo roomParams_;
   Agent_ConfInfo confInfo_;
   // Road B's replies waiting for their turn, oldest first.
   std::deque<std::pair<bool, LoginRespond>> sessionReplies_;
   QTimer sessionReplyTimer_;
   Clock clock_;
-  qint64 lastInitMs_ = -1;
   // ---- Environment configuration and site customisation. ----
  public:
   // The checking address must name a host: a host name or an IPv4

@@ -3,8 +3,8 @@
 
 #include <QTimer>
 
+#include "core/keep_data.h"
 #include "lobby/loginjoin.h"
-#include "login/keep_data.h"
 #include "login/loginframe.h"
 #include "mainwindow/hubclient.h"
 #include "room/window/c_wnd_manger.h"
@@ -38,7 +38,7 @@ void loginframe::directJoinMeeting(QMap<QString, QString> params) {
     return;
   }
   launchParams_ = params;
-  prevUserStatus_ = userStatus_;
+  session_->setPreviousUserStatus(session_->userStatus());
   paramsArrived_ = true;
   processLaunchParams();
 }
@@ -87,7 +87,7 @@ bool loginframe::launchStepKeeps(LaunchStep step) {
 
 RoomWindow* loginframe::launchRoomWindow() const {
   QWidget* frame = joinPageRoomFrame();
-  if (!frame && userStatus_ != kMeetingGuest)
+  if (!frame && session_->userStatus() != kMeetingGuest)
     frame = mainWindowRoomFrame();
   auto* manager = qobject_cast<CWndManger*>(frame);
   return manager ? manager->getRoomWindow() : nullptr;
@@ -99,14 +99,14 @@ void loginframe::processLaunchParams() {
   const QMap<QString, QString> params = launchParams_;
   const QString session = params.value("sessionId");
   const QString id = params.value("id");
-  RoomWindow* room = isMeetingStatus(userStatus_) ? launchRoomWindow() : nullptr;
+  RoomWindow* room = isMeetingStatus(session_->userStatus()) ? launchRoomWindow() : nullptr;
   const bool sameRoom = room && !id.isEmpty() && room->getRoomId() == id;
   const bool sameLoginRoom = !id.isEmpty() && id == loginRespond_.room_id;
   const LaunchStep step =
-      launchStep(userStatus_, prevUserStatus_, !session.isEmpty(), sameLoginRoom, sameRoom);
+      launchStep(session_->userStatus(), session_->previousUserStatus(), !session.isEmpty(), sameLoginRoom, sameRoom);
   // Keys only: the values hold sessions and passwords.
-  qInfo("launch parameters in user status %d (previous %d): step %d", userStatus_,
-        prevUserStatus_, int(step));
+  qInfo("launch parameters in user status %d (previous %d): step %d", session_->userStatus(),
+        session_->previousUserStatus(), int(step));
 
   const auto joinByNumber = [&] {
     const auto isTrue = [](const QString& v) {
@@ -164,7 +164,7 @@ void loginframe::processLaunchParams() {
     case LaunchStep::kChangeUser:
       // The change of user ends signed out, where the session signs in.
       slot_changeuser();
-      if (userStatus_ == kSignedOut)
+      if (session_->userStatus() == kSignedOut)
         processLaunchParams();
       return;
     case LaunchStep::kSignInBySession:
@@ -190,12 +190,12 @@ void loginframe::processLaunchParams() {
 }
 
 void loginframe::resumeLaunchAfterMeeting() {
-  if (launchParams_.isEmpty() || !isMeetingStatus(prevUserStatus_) ||
-      isMeetingStatus(userStatus_))
+  if (launchParams_.isEmpty() || !isMeetingStatus(session_->previousUserStatus()) ||
+      isMeetingStatus(session_->userStatus()))
     return;
   // Queued: the room window's close finishes first.
   QTimer::singleShot(0, this, [this] {
-    if (!isMeetingStatus(userStatus_))
+    if (!isMeetingStatus(session_->userStatus()))
       processLaunchParams();
   });
 }

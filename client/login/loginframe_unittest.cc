@@ -18,10 +18,10 @@
 #include <memory>
 
 #include "agents/sdk_agent.h"
+#include "core/keep_data.h"
 #include "gtest/gtest.h"
-#include "testing/qt_log_capture.h"
 #include "lobby/loginjoin.h"
-#include "login/keep_data.h"
+#include "testing/qt_log_capture.h"
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
 #include "room/pages/c_tips_msg.h"

@@ -17,10 +17,10 @@
 
 #include "agents/im_agent.h"
 #include "agents/sdk_agent.h"
+#include "core/keep_data.h"
 #include "gtest/gtest.h"
 #include "http/http_sender.h"
 #include "lobby/loginjoin.h"
-#include "login/keep_data.h"
 #include "login/loginframe.h"
 #include "login/testing/held_sdk_agent.h"
 #include "ui_hubclient.h"  // before the window that holds it

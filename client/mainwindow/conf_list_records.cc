@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "core/records/conf_info_fields.h"
 #include "http/http_handle.h"
-#include "lobby/conf_info_fields.h"
 
 namespace conf_list {
 

@@ -7,8 +7,8 @@
 #include <QString>
 
 #include "agents/conference_results.h"
-#include "mainwindow/lists/conference_brief_info.h"
-#include "mainwindow/lists/conference_member_info.h"
+#include "core/records/conference_brief_info.h"
+#include "core/records/conference_member_info.h"
 
 namespace conf_list {
 

@@ -19,11 +19,10 @@
 #include <QWindowStateChangeEvent>
 #include <QtDebug>
 
-#include "lobby/loginjoin.h"
-#include "login/loginframe.h"
+#include "core/avatars.h"
+#include "core/session.h"
 #include "mainwindow/c_wait_tip_widget.h"
 #include "mainwindow/lists/cmitem.h"
-#include "mainwindow/lists/list_avatars.h"
 #include "mainwindow/plain_frame_outline.h"
 #include "mainwindow/widgets/edit_meeting.h"
 #include "room/window/c_wnd_manger.h"
@@ -84,8 +83,8 @@ hubclient::~hubclient() {
   // The tool button shows the menu but does not own it.
   delete accountMenu_;
   // The join page may sit on page 4; it is the login window's.
-  if (loginframe* login = loginframe::instance()) {
-    if (QWidget* join = login->joinPage()) {
+  if (Session* session = Session::current()) {
+    if (QWidget* join = session->joinPage()) {
       if (join->parentWidget())
         join->setParent(nullptr);
     }
@@ -198,8 +197,8 @@ void hubclient::initLists() {
 
 void hubclient::switchPage(int page) {
   QWidget* join = nullptr;
-  if (loginframe* login = loginframe::instance())
-    join = login->joinPage();
+  if (Session* session = Session::current())
+    join = session->joinPage();
   if (join && join->parentWidget() == ui_.reserve_page_page) {
     ui_.loginJoinLayout->removeWidget(join);
     join->setParent(nullptr);
@@ -312,12 +311,12 @@ void hubclient::setLoginRespond(const LoginRespond& rep) {
 }
 
 void hubclient::joinRoomById(const QString& roomId) {
-  loginframe* login = loginframe::instance();
-  if (!login)
+  Session* session = Session::current();
+  if (!session)
     return;
+  SessionCommands* login = session->commands();
   if (login->isSessionOlderThan(480)) {
-    reloginForRoom_ = true;
-    pendingRoom_ = roomId;
+    session->setPendingRoom(roomId);
     login->relogin();
     return;
   }
@@ -326,11 +325,12 @@ void hubclient::joinRoomById(const QString& roomId) {
 
 void hubclient::continuePendingAction() {
   ++pendingContinued_;
-  if (reloginForRoom_) {
+  Session* session = Session::current();
+  if (session && session->roomAwaitsRelogin()) {
     // The fresh sign-in is in: now the room's parameters.
-    reloginForRoom_ = false;
-    if (loginframe* login = loginframe::instance())
-      login->requestRoomParams(pendingRoom_);
+    const QString roomId = session->pendingRoom();
+    session->clearPendingRoom();
+    session->commands()->requestRoomParams(roomId);
     return;
   }
   if (meetingMode_ != kModeNone)
@@ -465,10 +465,10 @@ void hubclient::openConferenceRoom(const QString& roomId) {
       roomFrame_->activateWindow();
     return;
   }
-  loginframe* login = loginframe::instance();
+  Session* session = Session::current();
+  SessionCommands* login = session ? session->commands() : nullptr;
   if (login && login->isSessionOlderThan(480)) {
-    reloginForRoom_ = true;
-    pendingRoom_ = roomId;
+    session->setPendingRoom(roomId);
     login->relogin();
     return;
   }
@@ -525,8 +525,8 @@ void hubclient::openRoomFrame(const QString& roomId, bool asHost) {
   auto* frame = new CWndManger(roomId, nullptr);
   // Set before the join: its result may name the frame.
   roomFrame_ = frame;
-  if (loginframe* login = loginframe::instance())
-    login->clearDirectJoin();
+  if (Session* session = Session::current())
+    session->commands()->clearDirectJoin();
   RoomWindow* room = frame->getRoomWindow();
   CSetPageSimple* page = CSetPageSimple::instance();
   room->setOpenVideo(page->isOpenVideoChecked());
@@ -598,7 +598,8 @@ void hubclient::slot_join_meeting_result(int result) {
 }
 
 void hubclient::slot_close_meetingroom(int reason) {
-  loginframe* login = loginframe::instance();
+  Session* session = Session::current();
+  SessionCommands* login = session ? session->commands() : nullptr;
   if (reason == 200 || reason == 404) {
     // The frame stays: the room window goes on with its own leave.
     if (login)
@@ -683,8 +684,8 @@ void hubclient::slot_updateTimeShow() {
 
 void hubclient::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (loginframe* login = loginframe::instance()) {
-    const PBS_UserInfo& account = login->authRecord();
+  if (Session* session = Session::current()) {
+    const PBS_UserInfo& account = session->account();
     QLabel* flag = ui_.label_flag;
     if (account.HeadPath.isEmpty()) {
       // Every show asks again for the same account's picture.

@@ -17,9 +17,9 @@
 
 #include "agents/conference_results.h"
 #include "http/http_records.h"
-#include "mainwindow/lists/conference_member_info.h"
-#include "mainwindow/lists/invite_meeting_info.h"
-#include "mainwindow/lists/conference_brief_info.h"
+#include "core/records/conference_member_info.h"
+#include "core/records/invite_meeting_info.h"
+#include "core/records/conference_brief_info.h"
 #include "ui_hubclient.h"
 
 class CEditMeeting;
@@ -212,9 +212,6 @@ class hubclient : public QMainWindow {
   QWidget* roomFrame_ = nullptr;
   Clock clock_;
   int pendingContinued_ = 0;
-  // A re-login runs; the room parameters of |pendingRoom_| follow it.
-  bool reloginForRoom_ = false;
-  QString pendingRoom_;
   bool controlsBusy_ = false;
   int joinState_ = 0;
   bool joinValue_ = false;

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-#include "mainwindow/addressbook/address_book_person.h"
-#include "mainwindow/lists/list_avatars.h"
+#include "core/avatars.h"
+#include "core/records/address_book_person.h"
 #include "panels/panel_icons.h"
 #include "shell/string_vars.h"
 

@@ -13,9 +13,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include "core/records/address_book_person.h"
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
 #include "panels/testing/panels_test_util.h"
 #include "shell/display_helpers.h"
 #include "testing/qt_log_capture.h"

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "mainwindow/lists/list_avatars.h"
+#include "core/avatars.h"
 #include "panels/c_user_item.h"
 #include "panels/panel_icons.h"
 

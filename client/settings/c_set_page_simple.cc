@@ -13,9 +13,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include "core/avatars.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
-#include "mainwindow/lists/list_avatars.h"
 #include "nyx/nyx_rtsp_client.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/video/c_video_view_qt.h"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks that includes never point up a floor of the layering.
 
-  check_floors.py ROOT
+  check_floors.py [--client-upward LIST] ROOT
 
 Every .h/.cc/.cpp file under ROOT/sdk, ROOT/client and ROOT/platform is read;
 each "quoted" include is resolved the way the build resolves it (the
@@ -15,8 +15,14 @@ The face of nyxbase (sdk/nyxbase/exported_headers.txt) is checked too: every
 header of src/nyxbase and src/pdu that exports a symbol is listed, the listed
 headers include nothing of the library but each other, and the other
 deliverables include no other header of nyxbase; the engine includes
-nothing of recbox or the client either. Prints every violation and
-exits 1 when there is one.
+nothing of recbox or the client either.
+
+Inside the client the areas have floors of their own (CLIENT_FLOORS): an
+area includes its own floor and those below; the upward includes that are
+still there are listed pair by pair (CLIENT_UPWARD), and one that is not
+listed, a listed one that is gone, a client folder without a floor and a
+product file that includes the test doubles each fail. Prints every
+violation and exits 1 when there is one.
 """
 
 import os
@@ -52,9 +58,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCES = (".h", ".hpp", ".cc", ".cpp", ".c")
 
 
-def floor_of(rel):
+def floor_of(rel, floors=FLOORS):
     best = None
-    for prefix, floor in FLOORS:
+    for prefix, floor in floors:
         if rel.startswith(prefix) and (best is None or len(prefix) > len(best[0])):
             best = (prefix, floor)
     return None if best is None else best[1]
@@ -216,9 +222,133 @@ def check_room_modules(root):
     return problems
 
 
+# The client's own floors, lowest first, by folder prefix (longest prefix
+# wins); sideways is allowed. The shell (start-up, settings store, logs,
+# message boxes) is the ground; the agents over the IM/VoIP SDK, the web
+# service client and the records the areas share stand on it; the core's
+# session holds what the windows share of the signed-in state; the room
+# dialogs and settings pages sit below the windows that open them, the main
+# window and the room window below the login window and the join page that
+# make them. The test doubles (client/testing) stand above everything and
+# only test code includes them.
+CLIENT_FLOORS = [
+    ("client/shell/", 1),
+    ("client/agents/", 2),
+    ("client/http/", 2),
+    ("client/core/records/", 2),
+    ("client/core/", 3),
+    ("client/settings/", 4),
+    ("client/panels/", 4),
+    ("client/mainwindow/", 5),
+    ("client/room/", 5),
+    ("client/login/", 6),
+    ("client/lobby/", 6),
+    ("client/main.cc", 7),
+    ("client/testing/", 7),
+]
+CLIENT_NAMES = {1: "shell", 2: "agents, http and records", 3: "core",
+                4: "settings and panels", 5: "main and room windows",
+                6: "login and lobby", 7: "program and test doubles"}
+TEST_DOUBLES = "client/testing/"
+TEST_SOURCE = re.compile(r"(_unittest|_test|_integration_test|_xtest|_benchmark|_fuzzer)"
+                         r"\.(cc|cpp|h)$")
+
+# The upward includes the client still has, each a file pair; an upward
+# include that is not listed fails, and so does a listed one that is gone
+# (take it off the list: it may not come back).
+CLIENT_UPWARD = {
+    # The room dialogs reach the room window through its face and the
+    # whiteboard page.
+    ("client/panels/c_set_whiteboard.cc", "client/room/faces/room_window_face.h"),
+    ("client/panels/c_set_whiteboard.cc", "client/room/pages/c_white_board.h"),
+    ("client/panels/c_set_whiteboard_unittest.cc", "client/room/pages/c_white_board.h"),
+    ("client/panels/c_share_selector.cc", "client/room/faces/room_window_face.h"),
+    ("client/panels/c_shared_page.cc", "client/room/faces/room_window_face.h"),
+    ("client/panels/cinvite_page.cc", "client/room/faces/room_window_face.h"),
+    ("client/panels/clive_page.cc", "client/room/faces/room_window_face.h"),
+    ("client/panels/crecord_manager.cc", "client/room/faces/room_window_face.h"),
+    # The network state dialog is the main window's tips dialog.
+    ("client/panels/cnet_state_dlg.h", "client/mainwindow/widgets/tips_dlg.h"),
+    ("client/panels/cnet_state_dlg_unittest.cc", "client/mainwindow/widgets/tips_dlg.h"),
+    # The settings pages show the room's video views and tips.
+    ("client/settings/c_set_page.cc", "client/room/video/c_video_view_qt.h"),
+    ("client/settings/c_set_page_simple.cc", "client/room/pages/c_tips_msg.h"),
+    ("client/settings/c_set_page_simple.cc", "client/room/video/c_video_view_qt.h"),
+    ("client/settings/c_set_page_simple.cc", "client/room/video/rtsp_address.h"),
+    ("client/settings/c_set_page_simple_unittest.cc", "client/room/pages/c_tips_msg.h"),
+    # The start-up sends the first requests, and the settings store keeps
+    # the room parameters' record.
+    ("client/shell/client_start.cc", "client/http/http_handle.h"),
+    ("client/shell/client_start.cc", "client/http/http_records.h"),
+    ("client/shell/client_start.cc", "client/http/http_sender.h"),
+    ("client/shell/setting_manager.h", "client/http/param_info.h"),
+    ("client/shell/client_start_unittest.cc", "client/login/loginframe.h"),
+}
+
+
+def resolved_includes(root, rel):
+    """The files of the tree that |rel| includes, found as the build finds them."""
+    with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+        names = INCLUDE.findall(f.read())
+    return [t for t in (resolve(root, rel, name) for name in names) if t is not None]
+
+
+def is_test_code(rel):
+    return "/testing/" in rel or TEST_SOURCE.search(rel) is not None
+
+
+def check_client(root, upward=None):
+    """The floors inside the client; |upward| is the list of known ones."""
+    upward = CLIENT_UPWARD if upward is None else upward
+    problems = []
+    seen = set()
+    for here, folders, files in os.walk(os.path.join(root, "client")):
+        folders.sort()
+        for name in sorted(files):
+            if not name.endswith(SOURCES):
+                continue
+            rel = os.path.relpath(os.path.join(here, name), root)
+            mine = floor_of(rel, CLIENT_FLOORS)
+            if mine is None:
+                problems.append("%s is in no floor of the client: give its folder "
+                                "a row" % rel)
+                continue
+            for target in resolved_includes(root, rel):
+                if not target.startswith("client/"):
+                    continue
+                if target.startswith(TEST_DOUBLES):
+                    if not is_test_code(rel) and not rel.startswith(TEST_DOUBLES):
+                        problems.append("%s includes %s: only tests include the "
+                                        "test doubles" % (rel, target))
+                    continue
+                theirs = floor_of(target, CLIENT_FLOORS)
+                if theirs is None or theirs <= mine:
+                    continue
+                if (rel, target) in upward:
+                    seen.add((rel, target))
+                    continue
+                problems.append("%s (%s) includes %s (%s), a higher floor of the "
+                                "client" % (rel, CLIENT_NAMES[mine], target,
+                                            CLIENT_NAMES[theirs]))
+    for rel, target in sorted(upward - seen):
+        problems.append("%s no longer includes %s: take the pair off the list of "
+                        "the client's upward includes" % (rel, target))
+    return problems
+
+
 def main():
-    root = sys.argv[1] if len(sys.argv) > 1 else "."
+    args = sys.argv[1:]
+    listed = None
+    if len(args) >= 2 and args[0] == "--client-upward":
+        # A tree of test cases brings its own list: a pair a line.
+        with open(args[1]) as f:
+            listed = set(tuple(line.split()) for line in f
+                         if line.strip() and not line.startswith("#"))
+        args = args[2:]
+    root = args[0] if args else "."
     problems = check(root) + check_face(root) + check_room_modules(root)
+    if os.path.isdir(os.path.join(root, "client")):
+        problems += check_client(root, listed)
     for p in problems:
         print(p)
     if problems:

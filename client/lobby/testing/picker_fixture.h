@@ -13,7 +13,7 @@
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
 #include "lobby/loginjoin.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "mainwindow/addressbook/conference_member_item.h"
 #include "mainwindow/addressbook/tree_model.h"
 #include "mainwindow/addressbook/tree_delegate.h"

@@ -11,9 +11,9 @@
 
 #include <thread>
 
+#include "core/records/address_book_department.h"
+#include "core/records/address_book_person.h"
 #include "gtest/gtest.h"
-#include "mainwindow/addressbook/address_book_department.h"
-#include "mainwindow/addressbook/address_book_person.h"
 #include "shell/display_helpers.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QVector>
 
 #include "benchmark/benchmark.h"
-#include "mainwindow/addressbook/address_book_department.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_department.h"
+#include "core/records/address_book_person.h"
 
 namespace {
 

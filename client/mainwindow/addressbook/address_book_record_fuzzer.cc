@@ -20,8 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "mainwindow/addressbook/address_book_department.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_department.h"
+#include "core/records/address_book_person.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));

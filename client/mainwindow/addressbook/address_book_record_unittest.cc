@@ -2,9 +2,9 @@
 #include <QJsonObject>
 #include <QSharedPointer>
 
+#include "core/records/address_book_department.h"
+#include "core/records/address_book_person.h"
 #include "gtest/gtest.h"
-#include "mainwindow/addressbook/address_book_department.h"
-#include "mainwindow/addressbook/address_book_person.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-#include "mainwindow/addressbook/address_book_department.h"
+#include "core/records/address_book_department.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <QSharedPointer>
 #include <QStringList>
 
-#include "mainwindow/addressbook/address_book_base.h"
+#include "core/records/address_book_base.h"
 #include "mainwindow/addressbook/tree_item.h"
 
 class AddressTreeModel : public QAbstractItemModel {

@@ -16,8 +16,8 @@
 #include <QSharedPointer>
 #include <QString>
 
-#include "mainwindow/addressbook/address_book_department.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_department.h"
+#include "core/records/address_book_person.h"
 
 struct DepartmentUsersItem {
   int32_t itemType = 0;  // 1 department, 2 person, 0 new

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QSharedPointer>
 
-#include "mainwindow/addressbook/address_book_base.h"
+#include "core/records/address_book_base.h"
 
 class TreeItem {
  public:

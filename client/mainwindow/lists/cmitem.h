@@ -6,8 +6,8 @@
 
 #include <QDateTime>
 
+#include "core/records/invite_meeting_info.h"
 #include "mainwindow/lists/citem_base.h"
-#include "mainwindow/lists/invite_meeting_info.h"
 
 namespace Ui {
 class mylistItem;

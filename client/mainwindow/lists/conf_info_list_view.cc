@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 
-#include "mainwindow/lists/list_avatars.h"
+#include "core/avatars.h"
 #include "shell/display_helpers.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
-#include "mainwindow/lists/conference_brief_info.h"
+#include "core/records/conference_brief_info.h"
 
 class QStandardItem;
 class QStandardItemModel;

@@ -10,11 +10,11 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include "core/avatars.h"
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
 #include "http/testing/time_zone.h"
 #include "mainwindow/lists/conf_info_list_view.h"
-#include "mainwindow/lists/list_avatars.h"
 
 namespace {
 

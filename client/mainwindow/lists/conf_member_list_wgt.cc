@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
-#include "mainwindow/addressbook/address_book_person.h"
-#include "mainwindow/lists/list_avatars.h"
+#include "core/avatars.h"
+#include "core/records/address_book_person.h"
 
 // Outside any namespace, as the resource's registration function is.
 static void initListImages() {

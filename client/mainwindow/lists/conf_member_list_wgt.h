@@ -9,7 +9,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "mainwindow/lists/conference_member_info.h"
+#include "core/records/conference_member_info.h"
 
 // Where member |index| lies in the grid at |scale|.
 struct MemberCell {

@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "mainwindow/addressbook/address_book_person.h"
-#include "mainwindow/lists/list_avatars.h"
+#include "core/avatars.h"
+#include "core/records/address_book_person.h"
 #include "shell/app_dir.h"
 #include "ui_BottomTipWidget.h"
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "mainwindow/lists/conference_brief_info.h"
+#include "core/records/conference_brief_info.h"
 #include "mainwindow/widgets/popup_timer.h"
 #include "mainwindow/widgets/ringer.h"
 

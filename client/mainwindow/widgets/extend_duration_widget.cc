@@ -1,5 +1,7 @@
 #include "mainwindow/widgets/extend_duration_widget.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QDebug>
 #include <QMouseEvent>
@@ -19,16 +21,15 @@ ExtendDurationWidget::ExtendDurationWidget(QWidget* parent)
           &ExtendDurationWidget::slot_btn_extend_No);
   connect(ui_->pushButton_extend_Yes, &QPushButton::clicked, this,
           &ExtendDurationWidget::slot_btn_extend_Yes);
-  connect(ui_->radioButton_minute_0, &QRadioButton::toggled, this,
-          &ExtendDurationWidget::slot_minute_0);
-  connect(ui_->radioButton_minute_15, &QRadioButton::toggled, this,
-          &ExtendDurationWidget::slot_minute_15);
-  connect(ui_->radioButton_minute_30, &QRadioButton::toggled, this,
-          &ExtendDurationWidget::slot_minute_30);
-  connect(ui_->radioButton_minute_45, &QRadioButton::toggled, this,
-          &ExtendDurationWidget::slot_minute_45);
-  connect(ui_->radioButton_minute_60, &QRadioButton::toggled, this,
-          &ExtendDurationWidget::slot_minute_60);
+  const std::pair<QRadioButton*, void (ExtendDurationWidget::*)(bool)> minutes[] = {
+      {ui_->radioButton_minute_0, &ExtendDurationWidget::slot_minute_0},
+      {ui_->radioButton_minute_15, &ExtendDurationWidget::slot_minute_15},
+      {ui_->radioButton_minute_30, &ExtendDurationWidget::slot_minute_30},
+      {ui_->radioButton_minute_45, &ExtendDurationWidget::slot_minute_45},
+      {ui_->radioButton_minute_60, &ExtendDurationWidget::slot_minute_60},
+  };
+  for (const auto& [button, slot] : minutes)
+    connect(button, &QRadioButton::toggled, this, slot);
 }
 
 ExtendDurationWidget::~ExtendDurationWidget() {

@@ -82,6 +82,38 @@ QVBoxLayout* columnLayout(QWidget* owner) {
   return l;
 }
 
+// A page's header: the step back, a wide and a narrow label between
+// stretches, and the step forward, each kept in the widget's member |h|
+// names.
+struct StepHeader {
+  QPushButton*& prev;
+  QPushButton*& next;
+  QLabel*& first;
+  QLabel*& second;
+};
+
+QWidget* stepHeader(QWidget* page, QSize size, QSize arrowSize, const QString& prevName,
+                    const QString& nextName, QSize firstSize, QSize secondSize, int gap,
+                    StepHeader h) {
+  auto* header = new QWidget(page);
+  header->setFixedSize(size);
+  auto* row = rowLayout(header);
+  h.prev = makeButton("<", arrowSize, header);
+  h.next = makeButton(">", arrowSize, header);
+  h.prev->setAccessibleName(prevName);
+  h.next->setAccessibleName(nextName);
+  h.first = makeLabel(firstSize, header);
+  h.second = makeLabel(secondSize, header);
+  row->addWidget(h.prev);
+  row->addStretch();
+  row->addWidget(h.first);
+  row->addSpacing(gap);
+  row->addWidget(h.second);
+  row->addStretch();
+  row->addWidget(h.next);
+  return header;
+}
+
 }  // namespace
 
 SelectDateTimeWgt::SelectDateTimeWgt(QWidget* parent, Clock clock)
@@ -142,22 +174,10 @@ void SelectDateTimeWgt::buildWidgets() {
   datePage_ = new QWidget(this);
   datePage_->setFixedSize(pageSize);
   auto* dateColumn = columnLayout(datePage_);
-  auto* monthHeader = new QWidget(datePage_);
-  monthHeader->setFixedSize(headerSize);
-  auto* monthRow = rowLayout(monthHeader);
-  prevMonth_ = makeButton("<", arrowSize, monthHeader);
-  nextMonth_ = makeButton(">", arrowSize, monthHeader);
-  prevMonth_->setAccessibleName(u("上个月"));
-  nextMonth_->setAccessibleName(u("下个月"));
-  yearLabel_ = makeLabel({scaled(50), scaled(30)}, monthHeader);
-  monthLabel_ = makeLabel({scaled(30), scaled(30)}, monthHeader);
-  monthRow->addWidget(prevMonth_);
-  monthRow->addStretch();
-  monthRow->addWidget(yearLabel_);
-  monthRow->addSpacing(scaled(5));
-  monthRow->addWidget(monthLabel_);
-  monthRow->addStretch();
-  monthRow->addWidget(nextMonth_);
+  QWidget* monthHeader =
+      stepHeader(datePage_, headerSize, arrowSize, u("上个月"), u("下个月"),
+                 {scaled(50), scaled(30)}, {scaled(30), scaled(30)}, scaled(5),
+                 {prevMonth_, nextMonth_, yearLabel_, monthLabel_});
   auto* calendarHolder = new QWidget(datePage_);
   calendarHolder->setFixedSize(pageWidth, scaled(180));
   auto* grid = new QGridLayout(calendarHolder);
@@ -188,22 +208,10 @@ void SelectDateTimeWgt::buildWidgets() {
   timePage_ = new QWidget(this);
   timePage_->setFixedSize(pageSize);
   auto* timeColumn = columnLayout(timePage_);
-  auto* dayHeader = new QWidget(timePage_);
-  dayHeader->setFixedSize(headerSize);
-  auto* dayRow = rowLayout(dayHeader);
-  prevDay_ = makeButton("<", arrowSize, dayHeader);
-  nextDay_ = makeButton(">", arrowSize, dayHeader);
-  prevDay_->setAccessibleName(u("前一天"));
-  nextDay_->setAccessibleName(u("后一天"));
-  dateLabel_ = makeLabel({scaled(80), scaled(30)}, dayHeader);
-  dayLabel_ = makeLabel({scaled(30), scaled(30)}, dayHeader);
-  dayRow->addWidget(prevDay_);
-  dayRow->addStretch();
-  dayRow->addWidget(dateLabel_);
-  dayRow->addSpacing(scaled(5));
-  dayRow->addWidget(dayLabel_);
-  dayRow->addStretch();
-  dayRow->addWidget(nextDay_);
+  QWidget* dayHeader =
+      stepHeader(timePage_, headerSize, arrowSize, u("前一天"), u("后一天"),
+                 {scaled(80), scaled(30)}, {scaled(30), scaled(30)}, scaled(5),
+                 {prevDay_, nextDay_, dateLabel_, dayLabel_});
   auto* timeArea = new QWidget(timePage_);
   timeArea->setFixedSize(pageWidth, pageSize.height() - headerSize.height());
   auto* columns = rowLayout(timeArea);

@@ -6,8 +6,8 @@
 
 #include "agents/agent_msg_type.h"
 #include "agents/im_agent.h"
+#include "core/records/address_book_person.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
 #include "mainwindow/widgets/chat_msg_item.h"
 #include "room/faces/room_window_face.h"
 #include "room/pages/made_later.h"

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 
-#include "mainwindow/lists/list_avatars.h"
+#include "core/avatars.h"
 #include "panels/c_user_item.h"
 #include "panels/panel_icons.h"
 #include "room/participants/c_user_page_ui.h"

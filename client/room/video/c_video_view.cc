@@ -14,9 +14,9 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "core/records/address_book_person.h"
 #include "http/address_book.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
 #include "room/video/c_video_view_qt.h"
 #include "shell/display_helpers.h"
 #include "shell/setting_manager.h"

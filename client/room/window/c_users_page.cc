@@ -14,8 +14,8 @@
 #include <QJsonParseError>
 
 #include "agents/conference_agent.h"
+#include "core/records/address_book_person.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_room.h"
 #include "panels/c_user_item.h"

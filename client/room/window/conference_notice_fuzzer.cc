@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 
 #include "agents/conference_agent.h"
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 #include "room/pages/c_tips_msg.h"
 #include "room/window/room_window.h"
 #include "shell/setting_manager.h"

@@ -14,8 +14,8 @@
 #include <QTimer>
 
 #include "agents/conference_agent.h"
+#include "core/records/address_book_person.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
 #include "mainwindow/widgets/extend_duration_widget.h"
 #include "panels/conf_topics.h"
 #include "panels/crecord_manager.h"

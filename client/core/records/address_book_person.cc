@@ -1,7 +1,7 @@
-#include "mainwindow/addressbook/address_book_person.h"
+#include "core/records/address_book_person.h"
 
-#include "mainwindow/addressbook/address_book_department.h"
-#include "mainwindow/addressbook/json_fields.h"
+#include "core/records/address_book_department.h"
+#include "core/records/json_fields.h"
 
 using namespace address_book_json;
 

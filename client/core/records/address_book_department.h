@@ -11,7 +11,7 @@
 #include <QSharedPointer>
 #include <QString>
 
-#include "mainwindow/addressbook/address_book_base.h"
+#include "core/records/address_book_base.h"
 
 class AddressBookPerson;
 

@@ -1,11 +1,11 @@
-#include "mainwindow/lists/list_avatars.h"
+#include "core/avatars.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPixmapCache>
 
+#include "core/records/address_book_person.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
 #include "shell/display_helpers.h"
 
 QSharedPointer<AddressBookPerson> findPerson(const QString& account) {

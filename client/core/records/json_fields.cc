@@ -1,4 +1,4 @@
-#include "mainwindow/addressbook/json_fields.h"
+#include "core/records/json_fields.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "login/keep_data.h"
+#include "core/keep_data.h"
 
 #include <sys/stat.h>
 

@@ -1,0 +1,2 @@
+#include "testing/fake.h"
+#include "room/high.h"
