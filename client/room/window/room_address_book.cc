@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "core/records/address_book_person.h"
 #include "http/http_handle.h"
-#include "mainwindow/addressbook/address_book_person.h"
 
 void RoomAddressBook::setSelfPersonSource(SelfPersonSource source) {
   _selfPersonSource = std::move(source);
