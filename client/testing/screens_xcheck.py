@@ -623,11 +623,17 @@ def press_toolbar(client, what, description):
     """Presses the room toolbar's button described |description|: the
     toolbar hides while the pointer rests, and shows again when it moves
     over the window."""
+    last = {"err": ""}
+
     def pressed():
         xs.out(["xdotool", "mousemove", "800", "700", "mousemove", "800",
                 "960"], client.env)
-        return client.access("press_desc", description)[0] == 0
-    xs.check(bool(xs.wait_for(pressed, 20, step=0.5)), what)
+        code, _, err = client.access("press_desc", description)
+        last["err"] = err
+        return code == 0
+    # A failure names the last try's error, so that one under load says why.
+    ok = bool(xs.wait_for(pressed, 20, step=0.5))
+    xs.check(ok, what if ok else "%s: %s" % (what, last["err"].strip()[-300:]))
 
 
 def menu(client, *command):
