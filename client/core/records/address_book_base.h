@@ -6,6 +6,8 @@
 // pointer and read (and a person's check state written) on the GUI thread
 // only; records carry no locks.
 
+#include <cstdint>
+
 #include <QMap>
 #include <QSharedPointer>
 #include <QString>
@@ -15,6 +17,10 @@ using AddressBookBaseMap = QMap<int, QSharedPointer<AddressBookBase>>;
 
 class AddressBookBase {
  public:
+  // The department of persons the service gives no department; persons
+  // name it by its id as departments do.
+  static constexpr int32_t kNoDepartmentId = 100000;
+
   virtual ~AddressBookBase() = default;
 
   virtual int getId() const = 0;

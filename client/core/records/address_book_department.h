@@ -17,9 +17,6 @@ class AddressBookPerson;
 
 class AddressBookDepartment : public AddressBookBase {
  public:
-  // The department of persons the service gives no department.
-  static constexpr int32_t kNoDepartmentId = 100000;
-
   AddressBookDepartment() = default;
 
   int getId() const override { return id_; }

@@ -1,6 +1,5 @@
 #include "core/records/address_book_person.h"
 
-#include "core/records/address_book_department.h"
 #include "core/records/json_fields.h"
 
 using namespace address_book_json;
@@ -12,7 +11,7 @@ using P = AddressBookPerson;
 // A department id as the persons' text: the department of persons without
 // one for 0.
 QString departIdTextOf(int32_t id) {
-  return id == 0 ? QString::number(AddressBookDepartment::kNoDepartmentId)
+  return id == 0 ? QString::number(AddressBookBase::kNoDepartmentId)
                  : QString::number(id);
 }
 

@@ -13,13 +13,15 @@
 #include <QString>
 
 #include "nyx/nyx_remote_ctrl.h"
+#include "room/faces/remote_control_face.h"
 #include "room/pages/c_detail_mod.h"
 
 class CRemoteMod
     : public CDetailMod<vexo::nyx::IRemoteCtrl,
                         vexo::nyx::IRemoteCtrl::IListener>,
       public vexo::nyx::IRemoteCtrllor::IListener,
-      public vexo::nyx::IRemoteEnd::IListener {
+      public vexo::nyx::IRemoteEnd::IListener,
+      public RemoteControlFace {
   Q_OBJECT
  public:
   CRemoteMod(QWidget* parent,
@@ -30,8 +32,8 @@ class CRemoteMod
   // The module is about to go: both sides forget the page first.
   void releaseModule();
 
-  int applyCtrl(const QString& userId);
-  int cancelCtrl(const QString& userId);
+  int applyCtrl(const QString& userId) override;
+  int cancelCtrl(const QString& userId) override;
   // The controlled side's answers; the module's code (1000 when nothing
   // is pending any more, as after its time-out).
   int doApplyCtrl(const QString& userId, int code);
@@ -42,7 +44,7 @@ class CRemoteMod
   int inviteController(const QString& userId);
   // Of the side the mode chooses (controller in modes 10 and 12,
   // controlled in 11); 0 in any other mode.
-  int getStatus();
+  int getStatus() override;
   void reset();
   int getControlState();
   QString getControlledUserId();
@@ -50,7 +52,7 @@ class CRemoteMod
   // The shared monitor's rectangle: top, left, width, height.
   void setShareScreenRect(int top, int left, int width, int height);
 
-  RoomWindowFace* roomWindow() const { return _room_wnd; }
+  RoomWindowFace* roomWindow() const override { return _room_wnd; }
 
   // Controller side, engine thread.
   void onApplyCtrlResult(const std::string& ctrlUserId,

@@ -9,8 +9,9 @@
 #include <QStyleOption>
 #include <QToolButton>
 
+#include "nyx/nyx_remote_ctrl.h"
+#include "room/faces/remote_control_face.h"
 #include "room/faces/room_window_face.h"
-#include "room/pages/c_remote_mod.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QString applyText() {
 
 }  // namespace
 
-CRemoteTitleLab::CRemoteTitleLab(CRemoteMod* mod, QWidget* parent)
+CRemoteTitleLab::CRemoteTitleLab(RemoteControlFace* mod, QWidget* parent)
     : QWidget(parent), mod_(mod) {
   setObjectName("RemoteLab");
   setWindowTitle("Form");

@@ -10,19 +10,20 @@
 #include <QString>
 #include <QWidget>
 
-class CRemoteMod;
 class QAction;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
+class RemoteControlFace;
 
 class CRemoteTitleLab : public QWidget {
   Q_OBJECT
  public:
   using MenuRunner = std::function<void(QMenu* menu, const QPoint& at)>;
 
-  CRemoteTitleLab(CRemoteMod* mod, QWidget* parent);
+  // |mod| is the remote-control page (CRemoteMod).
+  CRemoteTitleLab(RemoteControlFace* mod, QWidget* parent);
   ~CRemoteTitleLab() override;
 
   // The participant whose screen the centre shows (the target of apply
@@ -60,7 +61,7 @@ class CRemoteTitleLab : public QWidget {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  CRemoteMod* mod_;
+  RemoteControlFace* mod_;
   QHBoxLayout* layout_;
   QLabel* label_;
   QToolButton* button_;
