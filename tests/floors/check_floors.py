@@ -227,16 +227,19 @@ def check_room_modules(root):
 # message boxes) is the ground; the agents over the IM/VoIP SDK, the web
 # service client and the records the areas share stand on it; the core's
 # session holds what the windows share of the signed-in state; the room
-# dialogs and settings pages sit below the windows that open them, the main
-# window and the room window below the login window and the join page that
-# make them. The test doubles (client/testing) stand above everything and
-# only test code includes them.
+# window's faces (pure interfaces over the SDK's headers) sit just below the
+# room dialogs and settings pages that are written against them, and those
+# below the windows that open them, the main window and the room window
+# below the login window and the join page that make them. The test
+# doubles (client/testing) stand above everything and only test code
+# includes them.
 CLIENT_FLOORS = [
     ("client/shell/", 1),
     ("client/agents/", 2),
     ("client/http/", 2),
     ("client/core/records/", 2),
     ("client/core/", 3),
+    ("client/room/faces/", 3.5),
     ("client/settings/", 4),
     ("client/panels/", 4),
     ("client/mainwindow/", 5),
@@ -247,7 +250,7 @@ CLIENT_FLOORS = [
     ("client/testing/", 7),
 ]
 CLIENT_NAMES = {1: "shell", 2: "agents, http and records", 3: "core",
-                4: "settings and panels", 5: "main and room windows",
+                3.5: "room faces", 4:  "settings and panels", 5: "main and room windows",
                 6: "login and lobby", 7: "program and test doubles"}
 TEST_DOUBLES = "client/testing/"
 TEST_SOURCE = re.compile(r"(_unittest|_test|_integration_test|_xtest|_benchmark|_fuzzer)"
@@ -257,16 +260,9 @@ TEST_SOURCE = re.compile(r"(_unittest|_test|_integration_test|_xtest|_benchmark|
 # include that is not listed fails, and so does a listed one that is gone
 # (take it off the list: it may not come back).
 CLIENT_UPWARD = {
-    # The room dialogs reach the room window through its face and the
-    # whiteboard page.
-    ("client/panels/c_set_whiteboard.cc", "client/room/faces/room_window_face.h"),
+    # The whiteboard's creation form makes its board on the whiteboard page.
     ("client/panels/c_set_whiteboard.cc", "client/room/pages/c_white_board.h"),
     ("client/panels/c_set_whiteboard_unittest.cc", "client/room/pages/c_white_board.h"),
-    ("client/panels/c_share_selector.cc", "client/room/faces/room_window_face.h"),
-    ("client/panels/c_shared_page.cc", "client/room/faces/room_window_face.h"),
-    ("client/panels/cinvite_page.cc", "client/room/faces/room_window_face.h"),
-    ("client/panels/clive_page.cc", "client/room/faces/room_window_face.h"),
-    ("client/panels/crecord_manager.cc", "client/room/faces/room_window_face.h"),
     # The network state dialog is the main window's tips dialog.
     ("client/panels/cnet_state_dlg.h", "client/mainwindow/widgets/tips_dlg.h"),
     ("client/panels/cnet_state_dlg_unittest.cc", "client/mainwindow/widgets/tips_dlg.h"),
