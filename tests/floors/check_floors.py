@@ -226,7 +226,9 @@ def check_room_modules(root):
 # wins); sideways is allowed. The shell (start-up, settings store, logs,
 # message boxes) is the ground; the agents over the IM/VoIP SDK, the web
 # service client and the records the areas share stand on it; the core's
-# session holds what the windows share of the signed-in state; the room
+# session holds what the windows share of the signed-in state, and beside
+# it stand the widgets every window shows (tips, a video view's surface);
+# the room
 # window's faces (pure interfaces over the SDK's headers) sit just below the
 # room dialogs and settings pages that are written against them, and those
 # below the windows that open them, the main window and the room window
@@ -239,6 +241,7 @@ CLIENT_FLOORS = [
     ("client/http/", 2),
     ("client/core/records/", 2),
     ("client/core/", 3),
+    ("client/widgets/", 3),
     ("client/room/faces/", 3.5),
     ("client/settings/", 4),
     ("client/panels/", 4),
@@ -249,7 +252,7 @@ CLIENT_FLOORS = [
     ("client/main.cc", 7),
     ("client/testing/", 7),
 ]
-CLIENT_NAMES = {1: "shell", 2: "agents, http and records", 3: "core",
+CLIENT_NAMES = {1: "shell", 2: "agents, http and records", 3: "core and widgets",
                 3.5: "room faces", 4:  "settings and panels", 5: "main and room windows",
                 6: "login and lobby", 7: "program and test doubles"}
 TEST_DOUBLES = "client/testing/"
@@ -263,21 +266,10 @@ CLIENT_UPWARD = {
     # The whiteboard's creation form makes its board on the whiteboard page.
     ("client/panels/c_set_whiteboard.cc", "client/room/pages/c_white_board.h"),
     ("client/panels/c_set_whiteboard_unittest.cc", "client/room/pages/c_white_board.h"),
-    # The network state dialog is the main window's tips dialog.
-    ("client/panels/cnet_state_dlg.h", "client/mainwindow/widgets/tips_dlg.h"),
-    ("client/panels/cnet_state_dlg_unittest.cc", "client/mainwindow/widgets/tips_dlg.h"),
-    # The settings pages show the room's video views and tips.
-    ("client/settings/c_set_page.cc", "client/room/video/c_video_view_qt.h"),
-    ("client/settings/c_set_page_simple.cc", "client/room/pages/c_tips_msg.h"),
-    ("client/settings/c_set_page_simple.cc", "client/room/video/c_video_view_qt.h"),
-    ("client/settings/c_set_page_simple.cc", "client/room/video/rtsp_address.h"),
-    ("client/settings/c_set_page_simple_unittest.cc", "client/room/pages/c_tips_msg.h"),
-    # The start-up sends the first requests, and the settings store keeps
-    # the room parameters' record.
+    # The start-up sends the first requests.
     ("client/shell/client_start.cc", "client/http/http_handle.h"),
     ("client/shell/client_start.cc", "client/http/http_records.h"),
     ("client/shell/client_start.cc", "client/http/http_sender.h"),
-    ("client/shell/setting_manager.h", "client/http/param_info.h"),
     ("client/shell/client_start_unittest.cc", "client/login/loginframe.h"),
 }
 

@@ -35,7 +35,7 @@
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_screen_page.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/pages/c_white_board.h"
 #include "room/pages/made_later.h"
 #include "room/toolbars/frame_toolbar.h"

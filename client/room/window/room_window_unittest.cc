@@ -33,7 +33,7 @@
 #include "panels/cnet_state_dlg.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chats_page.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_screen_page.h"
 #include "room/toolbars/frame_toolbar.h"
