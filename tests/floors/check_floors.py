@@ -223,18 +223,20 @@ def check_room_modules(root):
 
 
 # The client's own floors, lowest first, by folder prefix (longest prefix
-# wins); sideways is allowed. The shell (start-up, settings store, logs,
-# message boxes) is the ground; the agents over the IM/VoIP SDK, the web
-# service client and the records the areas share stand on it; the core's
-# session holds what the windows share of the signed-in state, and beside
-# it stand the widgets every window shows (tips, a video view's surface);
-# the room
-# window's faces (pure interfaces over the SDK's headers) sit just below the
-# room dialogs and settings pages that are written against them, and those
+# wins); sideways is allowed. The shell (settings store, logs, message
+# boxes) is the ground; the agents over the IM/VoIP SDK, the web service
+# client and the records the areas share stand on it; the core's session
+# holds what the windows share of the signed-in state, and beside it stand
+# the widgets every window shows (tips, a video view's surface). The room
+# window's faces (pure interfaces over the SDK's headers) sit just below
+# the room dialogs and settings pages that are written against them, those
 # below the windows that open them, the main window and the room window
-# below the login window and the join page that make them. The test
-# doubles (client/testing) stand above everything and only test code
-# includes them.
+# below the login window and the join page that make them. The start-up
+# (client/shell/client_start*) stays among the shell's files but composes
+# every area (it opens the login window and sends the first requests): it
+# stands above them all, under the program's entry alone. The test doubles
+# (client/testing) stand above everything and only test code includes
+# them.
 CLIENT_FLOORS = [
     ("client/shell/", 1),
     ("client/agents/", 2),
@@ -249,12 +251,13 @@ CLIENT_FLOORS = [
     ("client/room/", 5),
     ("client/login/", 6),
     ("client/lobby/", 6),
+    ("client/shell/client_start", 6.5),
     ("client/main.cc", 7),
     ("client/testing/", 7),
 ]
 CLIENT_NAMES = {1: "shell", 2: "agents, http and records", 3: "core and widgets",
-                3.5: "room faces", 4:  "settings and panels", 5: "main and room windows",
-                6: "login and lobby", 7: "program and test doubles"}
+                3.5: "room faces", 4: "settings and panels", 5: "main and room windows",
+                6: "login and lobby", 6.5: "start-up", 7: "program and test doubles"}
 TEST_DOUBLES = "client/testing/"
 TEST_SOURCE = re.compile(r"(_unittest|_test|_integration_test|_xtest|_benchmark|_fuzzer)"
                          r"\.(cc|cpp|h)$")
@@ -266,11 +269,6 @@ CLIENT_UPWARD = {
     # The whiteboard's creation form makes its board on the whiteboard page.
     ("client/panels/c_set_whiteboard.cc", "client/room/pages/c_white_board.h"),
     ("client/panels/c_set_whiteboard_unittest.cc", "client/room/pages/c_white_board.h"),
-    # The start-up sends the first requests.
-    ("client/shell/client_start.cc", "client/http/http_handle.h"),
-    ("client/shell/client_start.cc", "client/http/http_records.h"),
-    ("client/shell/client_start.cc", "client/http/http_sender.h"),
-    ("client/shell/client_start_unittest.cc", "client/login/loginframe.h"),
 }
 
 
