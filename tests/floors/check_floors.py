@@ -262,14 +262,11 @@ TEST_DOUBLES = "client/testing/"
 TEST_SOURCE = re.compile(r"(_unittest|_test|_integration_test|_xtest|_benchmark|_fuzzer)"
                          r"\.(cc|cpp|h)$")
 
-# The upward includes the client still has, each a file pair; an upward
-# include that is not listed fails, and so does a listed one that is gone
-# (take it off the list: it may not come back).
-CLIENT_UPWARD = {
-    # The whiteboard's creation form makes its board on the whiteboard page.
-    ("client/panels/c_set_whiteboard.cc", "client/room/pages/c_white_board.h"),
-    ("client/panels/c_set_whiteboard_unittest.cc", "client/room/pages/c_white_board.h"),
-}
+# The upward includes the client still has, each a file pair: none. An
+# upward include that is not listed fails, and so does a listed one that is
+# gone (take it off the list: it may not come back); a pair may be listed
+# here only while a cut is under way.
+CLIENT_UPWARD = set()
 
 
 def resolved_includes(root, rel):

@@ -23,7 +23,7 @@
 #include "nyx/nyx_usermanager.h"
 #include "nyx/nyx_video.h"
 #include "nyx/nyx_whiteboard.h"
-#include "panels/c_set_whiteboard.h"
+#include "room/pages/c_set_whiteboard.h"
 #include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
 #include "panels/clive_page.h"

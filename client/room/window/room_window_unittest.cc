@@ -25,7 +25,7 @@
 #include "agents/conference_agent.h"
 #include "http/http_handle.h"
 #include "nyx_os/virtual_window_system.h"
-#include "panels/c_set_whiteboard.h"
+#include "room/pages/c_set_whiteboard.h"
 #include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
 #include "panels/clive_page.h"
