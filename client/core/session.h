@@ -12,7 +12,7 @@
 
 #include "agents/conference_results.h"
 #include "http/http_records.h"
-#include "http/param_info.h"
+#include "shell/param_info.h"
 
 class CKeepData;
 class QWidget;

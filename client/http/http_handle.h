@@ -23,7 +23,7 @@
 
 #include "http/address_book.h"
 #include "http/http_records.h"
-#include "http/param_info.h"
+#include "shell/param_info.h"
 
 class QNetworkReply;
 

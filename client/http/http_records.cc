@@ -1,7 +1,7 @@
 #include "http/http_records.h"
 
 #include "http/address_book.h"
-#include "http/param_info.h"
+#include "shell/param_info.h"
 
 #include <QMap>
 

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "http/http_records.h"
-#include "http/param_info.h"
+#include "shell/param_info.h"
 
 // "协议版本不匹配，缺少关键字<key>!"
 QString missingKeyText(const QString& key);

@@ -28,7 +28,7 @@
 #include "lobby/c_pass_validate_dlg.h"
 #include "mainwindow/hubclient.h"
 #include "mainwindow/widgets/select_date_time_wgt.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/window/c_wnd_manger.h"
 #include "settings/c_set_page_simple.h"
 #include "shell/app_dir.h"

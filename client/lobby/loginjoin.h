@@ -37,7 +37,7 @@
 #include "core/records/conference_brief_info.h"
 #include "core/records/conference_member_info.h"
 #include "http/http_records.h"
-#include "http/param_info.h"
+#include "shell/param_info.h"
 #include "mainwindow/widgets/bottom_tip_widget.h"
 #include "nyx/nyx_common.h"
 

@@ -27,7 +27,7 @@
 #include "login/testing/held_sdk_agent.h"
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
 #include "shell/gb_bytes.h"

@@ -25,7 +25,7 @@
 #include "login/styled_card_picture.h"
 #include "login/worker_event_dispatcher.h"
 #include "mainwindow/hubclient.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
 #include "settings/c_set_page_simple.h"

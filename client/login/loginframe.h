@@ -28,7 +28,7 @@
 #include "core/session.h"
 #include "http/download_manager.h"
 #include "http/http_records.h"
-#include "http/param_info.h"
+#include "shell/param_info.h"
 #include "login/c_recv_param_thread.h"
 #include "login/initworker.h"
 

@@ -17,7 +17,7 @@
 #include "login/loginframe.h"
 #include "login/server_config_xml.h"
 #include "nyx_os/testing/outside_tool.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "shell/app_dir.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_init_engine.h"

@@ -24,7 +24,7 @@
 #include "testing/qt_log_capture.h"
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
 #include "settings/c_set_page_simple.h"

@@ -25,7 +25,7 @@
 #include "login/testing/held_sdk_agent.h"
 #include "ui_hubclient.h"  // before the window that holds it
 #include "mainwindow/hubclient.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
 #include "testing/fake_init_engine.h"

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "mainwindow/widgets/tips_dlg.h"
+#include "widgets/tips_dlg.h"
 
 class QEvent;
 class QFocusEvent;

@@ -13,7 +13,7 @@
 #include <QToolButton>
 
 #include "gtest/gtest.h"
-#include "mainwindow/widgets/tips_dlg.h"
+#include "widgets/tips_dlg.h"
 #include "panels/testing/panels_test_util.h"
 #include "shell/setting_manager.h"
 

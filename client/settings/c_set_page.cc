@@ -11,7 +11,7 @@
 #include "nyx/nyx_audio_device.h"
 #include "nyx/nyx_camera_device.h"
 #include "nyx/nyx_video.h"
-#include "room/video/c_video_view_qt.h"
+#include "widgets/c_video_view_qt.h"
 #include "settings/c_item_set.h"
 #include "settings/device_rows.h"
 #include "shell/app_dir.h"

@@ -27,7 +27,7 @@
 #include "shell/display_helpers.h"
 #include "http/http_handle.h"
 #include "http/http_sender.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "shell/app_dir.h"
 #include "shell/log_handle.h"
 #include "shell/secret_seal.h"

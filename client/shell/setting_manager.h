@@ -20,7 +20,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "http/param_info.h"
+#include "shell/param_info.h"
 #include "nyx/nyx_video_options.h"
 
 class EngineFace;

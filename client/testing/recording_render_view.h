@@ -16,7 +16,7 @@
 
 #include "nyx/nyx_video_render.h"
 #include "nyx/nyx_video_render_view.h"
-#include "room/video/render_view_factory.h"
+#include "widgets/render_view_factory.h"
 
 class RecordingRenderViews;
 

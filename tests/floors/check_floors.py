@@ -223,67 +223,50 @@ def check_room_modules(root):
 
 
 # The client's own floors, lowest first, by folder prefix (longest prefix
-# wins); sideways is allowed. The shell (start-up, settings store, logs,
-# message boxes) is the ground; the agents over the IM/VoIP SDK, the web
-# service client and the records the areas share stand on it; the core's
-# session holds what the windows share of the signed-in state; the room
-# dialogs and settings pages sit below the windows that open them, the main
-# window and the room window below the login window and the join page that
-# make them. The test doubles (client/testing) stand above everything and
-# only test code includes them.
+# wins); sideways is allowed. The shell (settings store, logs, message
+# boxes) is the ground; the agents over the IM/VoIP SDK, the web service
+# client and the records the areas share stand on it; the core's session
+# holds what the windows share of the signed-in state, and beside it stand
+# the widgets every window shows (tips, a video view's surface). The room
+# window's faces (pure interfaces over the SDK's headers) sit just below
+# the room dialogs and settings pages that are written against them, those
+# below the windows that open them, the main window and the room window
+# below the login window and the join page that make them. The start-up
+# (client/shell/client_start*) stays among the shell's files but composes
+# every area (it opens the login window and sends the first requests): it
+# stands above them all, under the program's entry alone. The test doubles
+# (client/testing) stand above everything and only test code includes
+# them.
 CLIENT_FLOORS = [
     ("client/shell/", 1),
     ("client/agents/", 2),
     ("client/http/", 2),
     ("client/core/records/", 2),
     ("client/core/", 3),
+    ("client/widgets/", 3),
+    ("client/room/faces/", 3.5),
     ("client/settings/", 4),
     ("client/panels/", 4),
     ("client/mainwindow/", 5),
     ("client/room/", 5),
     ("client/login/", 6),
     ("client/lobby/", 6),
+    ("client/shell/client_start", 6.5),
     ("client/main.cc", 7),
     ("client/testing/", 7),
 ]
-CLIENT_NAMES = {1: "shell", 2: "agents, http and records", 3: "core",
-                4: "settings and panels", 5: "main and room windows",
-                6: "login and lobby", 7: "program and test doubles"}
+CLIENT_NAMES = {1: "shell", 2: "agents, http and records", 3: "core and widgets",
+                3.5: "room faces", 4: "settings and panels", 5: "main and room windows",
+                6: "login and lobby", 6.5: "start-up", 7: "program and test doubles"}
 TEST_DOUBLES = "client/testing/"
 TEST_SOURCE = re.compile(r"(_unittest|_test|_integration_test|_xtest|_benchmark|_fuzzer)"
                          r"\.(cc|cpp|h)$")
 
-# The upward includes the client still has, each a file pair; an upward
-# include that is not listed fails, and so does a listed one that is gone
-# (take it off the list: it may not come back).
-CLIENT_UPWARD = {
-    # The room dialogs reach the room window through its face and the
-    # whiteboard page.
-    ("client/panels/c_set_whiteboard.cc", "client/room/faces/room_window_face.h"),
-    ("client/panels/c_set_whiteboard.cc", "client/room/pages/c_white_board.h"),
-    ("client/panels/c_set_whiteboard_unittest.cc", "client/room/pages/c_white_board.h"),
-    ("client/panels/c_share_selector.cc", "client/room/faces/room_window_face.h"),
-    ("client/panels/c_shared_page.cc", "client/room/faces/room_window_face.h"),
-    ("client/panels/cinvite_page.cc", "client/room/faces/room_window_face.h"),
-    ("client/panels/clive_page.cc", "client/room/faces/room_window_face.h"),
-    ("client/panels/crecord_manager.cc", "client/room/faces/room_window_face.h"),
-    # The network state dialog is the main window's tips dialog.
-    ("client/panels/cnet_state_dlg.h", "client/mainwindow/widgets/tips_dlg.h"),
-    ("client/panels/cnet_state_dlg_unittest.cc", "client/mainwindow/widgets/tips_dlg.h"),
-    # The settings pages show the room's video views and tips.
-    ("client/settings/c_set_page.cc", "client/room/video/c_video_view_qt.h"),
-    ("client/settings/c_set_page_simple.cc", "client/room/pages/c_tips_msg.h"),
-    ("client/settings/c_set_page_simple.cc", "client/room/video/c_video_view_qt.h"),
-    ("client/settings/c_set_page_simple.cc", "client/room/video/rtsp_address.h"),
-    ("client/settings/c_set_page_simple_unittest.cc", "client/room/pages/c_tips_msg.h"),
-    # The start-up sends the first requests, and the settings store keeps
-    # the room parameters' record.
-    ("client/shell/client_start.cc", "client/http/http_handle.h"),
-    ("client/shell/client_start.cc", "client/http/http_records.h"),
-    ("client/shell/client_start.cc", "client/http/http_sender.h"),
-    ("client/shell/setting_manager.h", "client/http/param_info.h"),
-    ("client/shell/client_start_unittest.cc", "client/login/loginframe.h"),
-}
+# The upward includes the client still has, each a file pair: none. An
+# upward include that is not listed fails, and so does a listed one that is
+# gone (take it off the list: it may not come back); a pair may be listed
+# here only while a cut is under way.
+CLIENT_UPWARD = set()
 
 
 def resolved_includes(root, rel):

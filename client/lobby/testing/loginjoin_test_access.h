@@ -3,7 +3,7 @@
 // The join page's state as its tests set and read it.
 
 #include "lobby/loginjoin.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "ui_joinpage.h"
 
 struct LoginJoinTestAccess {

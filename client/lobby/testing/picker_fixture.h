@@ -19,7 +19,7 @@
 #include "mainwindow/addressbook/tree_delegate.h"
 #include "mainwindow/addressbook/tree_delegate_search.h"
 #include "mainwindow/addressbook/tree_model_search.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "ui_joinpage.h"
 
 // Departments: 1 "总部" (top), 2 "研发" below it, 3 "外包" whose parent 99

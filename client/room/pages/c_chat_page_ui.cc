@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/widgets/chat_msg_item.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "shell/string_vars.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "gtest/gtest.h"
 #include "mainwindow/widgets/chat_msg_item.h"
 #include "room/pages/c_chat_bubble.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "shell/meta_types.h"
 #include "shell/string_vars.h"
 

@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "mainwindow/widgets/tips_dlg.h"
+#include "widgets/tips_dlg.h"
 #include "room/faces/room_window_face.h"
 #include "room/toolbars/c_num_tool_button.h"
 #include "room/toolbars/toolbar_base.h"

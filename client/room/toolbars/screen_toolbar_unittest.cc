@@ -16,8 +16,8 @@
 #include <QToolButton>
 
 #include "gtest/gtest.h"
-#include "http/param_info.h"
-#include "mainwindow/widgets/tips_dlg.h"
+#include "shell/param_info.h"
+#include "widgets/tips_dlg.h"
 #include "room/toolbars/c_num_tool_button.h"
 #include "room/toolbars/testing/room_texts.h"
 #include "room/toolbars/testing/styled_bar.h"

@@ -24,7 +24,7 @@
 #include "room/video/c_videos_bar.h"
 #include "room/video/clayoutpage.h"
 #include "room/video/media_capture_from_rtsp.h"
-#include "room/video/rtsp_address.h"
+#include "shell/rtsp_address.h"
 #include "settings/c_video_set_menu.h"
 #include "shell/secret_seal.h"
 #include "shell/setting_manager.h"

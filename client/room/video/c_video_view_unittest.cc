@@ -15,7 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
-#include "room/video/c_video_view_qt.h"
+#include "widgets/c_video_view_qt.h"
 #include "shell/display_helpers.h"
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"

@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "http/meeting_parsers.h"
-#include "http/param_info.h"
+#include "shell/param_info.h"
 #include "room/video/c_video_view.h"
 #include "testing/qt_log_capture.h"
 #include "testing/recording_render_view.h"

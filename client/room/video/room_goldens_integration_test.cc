@@ -12,7 +12,7 @@
 
 #include "gtest/gtest.h"
 #include "nyx_os/testing/outside_tool.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/video/c_video_view.h"
 #include "testing/recording_render_view.h"
 #include "testing/golden_compare.h"

@@ -23,7 +23,7 @@
 #include "http/http_handle.h"
 #include "panels/c_user_item.h"
 #include "panels/testing/panels_test_util.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/window/room_window.h"
 #include "settings/c_set_name_dlg.h"

@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "mainwindow/widgets/close_dialogs.h"
-#include "mainwindow/widgets/tips_dlg.h"
+#include "widgets/tips_dlg.h"
 #include "panels/crecord_manager.h"
 #include "room/pages/made_later.h"
 #include "room/participants/c_user_page_ui.h"

@@ -33,7 +33,7 @@
 #include "agents/conference_agent.h"
 #include "agents/conference_results.h"
 #include "mainwindow/widgets/close_dialogs.h"
-#include "mainwindow/widgets/tips_dlg.h"
+#include "widgets/tips_dlg.h"
 #include "panels/crecord_manager.h"
 #include "room/pages/made_later.h"
 #include "room/participants/c_user_page_ui.h"

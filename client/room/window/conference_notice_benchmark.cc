@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 
 #include "agents/conference_results.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/window/room_window.h"
 #include "shell/client_log.h"
 #include "shell/setting_manager.h"

@@ -20,7 +20,7 @@
 
 #include "agents/conference_agent.h"
 #include "core/records/address_book_person.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/window/room_window.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_room.h"

@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "mainwindow/widgets/close_dialogs.h"
-#include "mainwindow/widgets/tips_dlg.h"
+#include "widgets/tips_dlg.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"
 #include "shell/setting_manager.h"

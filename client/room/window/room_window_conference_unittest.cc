@@ -31,7 +31,7 @@
 #include "panels/ppc_info.h"
 #include "room/pages/c_chat_page_ui.h"
 #include "room/pages/c_chats_page.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/screen_toolbar.h"
 #include "room/window/c_users_page.h"

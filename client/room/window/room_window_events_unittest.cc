@@ -15,7 +15,7 @@
 
 #include "panels/cinvite_page.h"
 #include "room/pages/c_audio_page.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/window/c_wnd_manger.h"
 #include "room/window/room_window.h"

@@ -41,7 +41,7 @@
 #include "panels/crecord_manager.h"
 #include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_screen_page.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"

@@ -20,7 +20,7 @@
 #include <QToolButton>
 
 #include "gtest/gtest.h"
-#include "mainwindow/widgets/tips_dlg.h"
+#include "widgets/tips_dlg.h"
 #include "panels/c_shared_page.h"
 #include "panels/cinvite_page.h"
 #include "panels/clive_page.h"
@@ -31,7 +31,7 @@
 #include "room/pages/c_remote_mod.h"
 #include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_screen_page.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/pages/c_white_board.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/frame_toolbar.h"

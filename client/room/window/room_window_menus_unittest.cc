@@ -19,7 +19,7 @@
 #include "agents/conference_agent.h"
 #include "panels/layout_mode.h"
 #include "panels/ppc_info.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"

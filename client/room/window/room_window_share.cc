@@ -14,7 +14,7 @@
 #include <QtDebug>
 
 #include "agents/conference_agent.h"
-#include "http/param_info.h"
+#include "shell/param_info.h"
 #include "nyx/nyx_video.h"
 #include "nyx/nyx_whiteboard.h"
 #include "panels/c_shared_page.h"

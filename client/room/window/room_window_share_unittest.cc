@@ -25,7 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "agents/conference_agent.h"
-#include "http/param_info.h"
+#include "shell/param_info.h"
 #include "panels/c_share_selector.h"
 #include "panels/layout_mode.h"
 #include "panels/c_shared_page.h"
@@ -35,7 +35,7 @@
 #include "room/pages/c_chat_page_ui.h"
 #include "room/pages/c_chats_page.h"
 #include "room/pages/c_screen_page.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/pages/c_white_board.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/frame_toolbar.h"

@@ -14,7 +14,7 @@
 #include "mainwindow/widgets/extend_duration_widget.h"
 #include "mainwindow/widgets/select_date_time_wgt.h"
 #include "mainwindow/widgets/testing/chat_samples.h"
-#include "mainwindow/widgets/tips_dlg.h"
+#include "widgets/tips_dlg.h"
 #include "shell/font_alias.h"
 
 namespace {

@@ -40,7 +40,7 @@
 #include "room/video/c_video_one_by_one_layout.h"
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_view.h"
-#include "room/video/c_video_view_qt.h"
+#include "widgets/c_video_view_qt.h"
 #include "room/video/c_videos_bar.h"
 #include "room/video/video_host_wgt.h"
 #include "shell/font_alias.h"

@@ -1,4 +1,4 @@
-#include "http/param_info.h"
+#include "shell/param_info.h"
 
 void registerParamInfoMetaType() {
   qRegisterMetaType<ParamInfo>("ParamInfo");

@@ -1,4 +1,4 @@
-#include "mainwindow/widgets/tips_dlg.h"
+#include "widgets/tips_dlg.h"
 
 #include <QLabel>
 #include <QPushButton>

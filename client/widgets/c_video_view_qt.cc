@@ -1,10 +1,10 @@
-#include "room/video/c_video_view_qt.h"
+#include "widgets/c_video_view_qt.h"
 
 #include <QMouseEvent>
 
 #include "nyx/nyx_video_render.h"
 #include "nyx/nyx_video_render_view.h"
-#include "room/video/render_view_factory.h"
+#include "widgets/render_view_factory.h"
 
 namespace {
 

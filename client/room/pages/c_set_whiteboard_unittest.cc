@@ -2,7 +2,7 @@
 // title, owner, colour, window, id), cancelling and closing, on the room
 // window's whiteboard page over the fake whiteboard module.
 
-#include "panels/c_set_whiteboard.h"
+#include "room/pages/c_set_whiteboard.h"
 
 #include <memory>
 

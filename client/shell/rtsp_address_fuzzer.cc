@@ -11,7 +11,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "room/video/rtsp_address.h"
+#include "shell/rtsp_address.h"
 
 namespace {
 

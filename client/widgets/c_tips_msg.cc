@@ -1,4 +1,4 @@
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 
 #include <QFont>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "panels/c_set_whiteboard.h"
+#include "room/pages/c_set_whiteboard.h"
 
 #include <QCloseEvent>
 #include <QUuid>

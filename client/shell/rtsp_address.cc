@@ -1,4 +1,4 @@
-#include "room/video/rtsp_address.h"
+#include "shell/rtsp_address.h"
 
 #include <QUrl>
 

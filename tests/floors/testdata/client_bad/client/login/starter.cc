@@ -1,0 +1,1 @@
+#include "shell/client_start.h"

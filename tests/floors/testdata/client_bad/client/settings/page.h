@@ -1,0 +1,2 @@
+#pragma once
+#include "room/faces/face.h"

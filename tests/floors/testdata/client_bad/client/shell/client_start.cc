@@ -1,0 +1,2 @@
+#include "shell/client_start.h"
+#include "room/high.h"
