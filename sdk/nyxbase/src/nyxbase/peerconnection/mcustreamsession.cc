@@ -227,6 +227,11 @@ int McuStreamSession::uninitlize() {
   ForgetHeldPublications();
   if (m_taskManager)
     m_taskManager->stop();
+  // Quiet from now on (closeConnect may not have come first): its events
+  // come on the signalling thread, and the room may let go of the session
+  // on another thread next.
+  if (m_peerConnection)
+    m_peerConnection->Close();
   if (m_renderManager)
     m_renderManager->stop();
   if (m_signalChannel) {
@@ -239,6 +244,7 @@ int McuStreamSession::uninitlize() {
   m_videoSink = nullptr;
   m_audioSink = nullptr;
   m_screenSink = nullptr;
+  DropQueuedWork();
   return 1;
 }
 

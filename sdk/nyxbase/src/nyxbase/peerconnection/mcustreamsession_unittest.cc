@@ -173,6 +173,24 @@ TEST_F(McuSessionTest, InitlizeNegotiatesAgainstTheServersLoopbackAnswer) {
   EXPECT_EQ(2u, media_.connections().size());
 }
 
+// Left, the session is quiet: its connection is closed even without a
+// closeConnect first, and a report its connection made while the room was
+// leaving does not run after (the room may let go of the session on
+// another thread next).
+TEST_F(McuSessionTest, LeavingClosesTheConnectionAndDropsItsQueuedReports) {
+  Start();
+  SetConnected(false);
+  Sdk([this] {
+    mcu_pc_->FireIceConnectionChange(
+        webrtc::PeerConnectionInterface::kIceConnectionConnected);
+    return mcu_->uninitlize();
+  });
+  EXPECT_GT(mcu_pc_->closes(), 0);
+  rtcbase::testing::SdkThreadBarrier();
+  EXPECT_FALSE(mcu_->m_iceConnected);
+  EXPECT_EQ(StreamSession::kStateClosed, mcu_->getState());
+}
+
 TEST_F(McuSessionTest, InitlizeReportsEachFailedStep) {
   // No connection: 1001, and the session counts as started.
   media_.set_fail(true);

@@ -113,7 +113,8 @@ int P2PPeerConnection::uninitlize() {
   m_videoSink = nullptr;
   m_audioSink = nullptr;
   m_screenSink = nullptr;
-  CancelCandidateLookups();
+  // Whoever holds the connection last may let it go on another thread.
+  DropQueuedWork();
   for (webrtc::IceCandidateInterface* candidate : m_candidateCache)
     delete candidate;
   m_candidateCache.clear();

@@ -134,6 +134,9 @@ int P2PStreamSession::uninitlize() {
   m_videoSink = nullptr;
   m_audioSink = nullptr;
   m_screenSink = nullptr;
+  // Its connection's closing report among them: the room may let go of the
+  // session on another thread now.
+  DropQueuedWork();
   return 1;
 }
 

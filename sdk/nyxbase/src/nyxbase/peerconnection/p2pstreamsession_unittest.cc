@@ -6,6 +6,7 @@
 
 #include "src/nyxbase/peerconnection/p2pstreamsession.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,6 +48,7 @@ class TestP2PSession : public P2PStreamSession {
       SettableResources* resources) {
     return new rtcbase::RefCountedObject<TestP2PSession>(room, resources);
   }
+  using StreamSessionBase::m_iceConnected;
   using StreamSessionBase::m_initialized;
   using StreamSessionBase::m_resourceManager;
   using StreamSessionBase::m_streamManager;
@@ -875,6 +877,64 @@ TEST_F(P2PSessionTest, LeavingAndReleasingCloseTheSessionsOwnConnection) {
     return 0;
   });
   EXPECT_GT(next->closes(), 0);
+}
+
+// The room lets go of a session it left on a thread of its own, and a
+// module may hold the last reference anywhere: what the session had queued
+// on the SDK thread when it left (its connection's reports, its own
+// messages, delayed closures) must not run after, or it meets the
+// session's destructor there. Each case queues its work in the same turn
+// of the SDK thread as the leaving, as a report from the signalling thread
+// lands while the room is leaving.
+TEST_F(P2PSessionTest, NothingQueuedBeforeLeavingRunsAfterwards) {
+  using PC = webrtc::PeerConnectionInterface;
+  struct Case {
+    const char* what;
+    std::function<void(TestP2PSession*, FakePeerConnection*)> queue;
+  };
+  const Case cases[] = {
+      {"a connected report from the signalling thread",
+       [](TestP2PSession*, FakePeerConnection* pc) {
+         pc->FireIceConnectionChange(PC::kIceConnectionConnected);
+       }},
+      {"a loss's ICE restart and connection time-out",
+       [](TestP2PSession* s, FakePeerConnection*) {
+         s->OnIceConnectionChange(PC::kIceConnectionDisconnected);
+       }},
+      {"a candidate of the other protocol, deferred",
+       [](TestP2PSession* s, FakePeerConnection*) {
+         s->setRemoteICECandidate(
+             "audio", 0,
+             "candidate:2 1 tcp 1518280447 10.0.0.9 5001 typ host "
+             "tcptype passive");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const rtc::scoped_refptr<FakePeerConnection> own = media_.last();
+    size_t offers = 0, candidates = 0;
+    OnSdk([&] {
+      c.queue(session_.get(), own.get());
+      session_->closeConnect();
+      session_->uninitlize();
+      offers = own->create_calls().size();
+      candidates = own->candidates().size();
+      return 0;
+    });
+    // Past the longest delay queued (the connection time-out, 7 s).
+    Tick(7000);
+    EXPECT_FALSE(session_->m_iceConnected);
+    EXPECT_EQ(StreamSession::kStateClosed, session_->getState());
+    EXPECT_EQ(offers, own->create_calls().size());
+    EXPECT_EQ(candidates, own->candidates().size());
+    // In the room again for the next case, on a new connection.
+    ASSERT_EQ(0, OnSdk([this] {
+                session_->setParams("me", kSelfNode, "token", false, true, "",
+                                    "", "", "", "udp", "opus");
+                return session_->initlize(&sink_, false);
+              }));
+    ASSERT_NE(own, media_.last());
+  }
 }
 
 // The channel's delivery holds its listeners' lock while the session looks

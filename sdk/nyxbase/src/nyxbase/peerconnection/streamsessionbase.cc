@@ -110,16 +110,23 @@ StreamSessionBase::~StreamSessionBase() {
     m_taskManager->stop();
   }
   m_constraints.reset();
-  // No lookup answer may reach the invoker once it goes.
-  CancelCandidateLookups();
-  // Nothing posted for this session may run once it starts going: its own
-  // messages on every thread, and the invoker's closures.
-  rtc::MessageQueueManager::Clear(this);
+  // Nothing posted for this session may run once it starts going (a left
+  // session has nothing queued already).
+  DropQueuedWork();
   m_invoker.reset();
   for (webrtc::IceCandidateInterface* candidate : m_candidateCache)
     delete candidate;
   m_candidateCache.clear();
   m_videoBitrates.clear();
+}
+
+void StreamSessionBase::DropQueuedWork() {
+  // The lookups first: an answer being handed over posts to the invoker.
+  CancelCandidateLookups();
+  rtc::MessageQueueManager::Clear(this);
+  if (m_invoker)
+    rtc::MessageQueueManager::Clear(m_invoker.get());
+  m_iceConnectionState = webrtc::PeerConnectionInterface::kIceConnectionClosed;
 }
 
 // --- Configuration ----------------------------------------------------------

@@ -418,6 +418,14 @@ class StreamSessionBase : public StreamSession,
   // Drops the candidates still waiting for their names, without waiting
   // for the lookups.
   void CancelCandidateLookups();
+  // Once the room is left, on the SDK thread, with the peer connection
+  // closed and the signal channel let go: nothing queued for the session
+  // runs any more (the lookups, its own messages on every thread, the
+  // invoker's closures, delayed ones too). Whoever holds the session may
+  // release it on another thread next, where a queued call would meet its
+  // destructor; a left session is closed, as its connection's last report,
+  // dropped here, would have made it.
+  void DropQueuedWork();
   int SetCandidateInternal(webrtc::IceCandidateInterface* candidate);
   int SetCandidateInternalDelay(const std::string& mid,
                                 int32_t mlineIndex,

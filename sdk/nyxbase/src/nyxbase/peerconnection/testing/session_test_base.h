@@ -42,8 +42,13 @@ class SessionTestBase : public FactoryTestBase {
   }
   void TearDown() override {
     rtcbase::testing::SdkThreadBarrier();
-    if (session_)
+    if (session_) {
       session_->setSignalChannel(nullptr);
+      // Quiet before it goes, as leaving makes it: the connection's events
+      // come on its own thread and must not meet the destructor here.
+      if (session_->m_peerConnection)
+        session_->m_peerConnection->Close();
+    }
     session_ = nullptr;
     rtcbase::testing::SdkThreadBarrier();
     channel_ = nullptr;
