@@ -11,7 +11,8 @@
 // that is the window's own is a class the window owns: the host controls
 // (RoomHostControls), the menus (RoomMenus), the roles' views
 // (RoomRoles), sharing (RoomShareState), the layout's time and pointer
-// (RoomLayoutTiming) and the address book's people (RoomAddressBook).
+// (RoomLayoutTiming), the address book's people (RoomAddressBook) and
+// what the room's notices do (RoomNotices).
 // The window reaches its frame through RoomFrameFace, handed to it when
 // it is built, and the pages reach the window through RoomWindowFace.
 
@@ -46,6 +47,7 @@
 #include "room/window/room_hostctl.h"
 #include "room/window/room_layout_timing.h"
 #include "room/window/room_menus.h"
+#include "room/window/room_notices.h"
 #include "room/window/room_roles.h"
 #include "room/window/room_share_state.h"
 #include "room/window/room_window_parts.h"
@@ -712,28 +714,16 @@ class RoomWindow : public QWidget,
   static QString roomDataText(const char* data, unsigned int len, bool utf8);
   // Whether an invite notice's room id may name this meeting.
   static bool isValidRoomId(const QString& roomId);
-  bool ownHostEcho() const { return _ownHostEcho; }
-  bool serverRecordAnnounced() const { return _serverRecordAnnounced; }
+  bool ownHostEcho() const { return _notices.ownHostEcho(); }
+  bool serverRecordAnnounced() const {
+    return _notices.serverRecordAnnounced();
+  }
   // How often a host's command put the own hand down.
-  int handsPutDown() const { return _handsPutDown; }
+  int handsPutDown() const { return _notices.handsPutDown(); }
 
  private:
-  void handleRoomData(const QString& data, bool isPublic);
-  void startLevelMonitor();
-  void followHostLevelMonitor();
-  void addSelfToUsersPage();
-  QString nameOf(const QString& uid) const;
-  void onHostNotice(const QString& value);
-  void onFocusNotice(const QString& value);
-  void onLecturerNotice(const QString& value);
-  void onMuteAllNotice(const QString& value);
-  void onLockNotice(const QString& value);
-  void onCameraBanNotice(const QString& value);
-  void onServerRecordNotice(const QString& value);
-
-  bool _ownHostEcho = false;
-  bool _serverRecordAnnounced = false;
-  int _handsPutDown = 0;
+  friend class RoomNotices;
+  RoomNotices _notices{*this};
 
   // ---- Members the roles and the room menus add below this line. ----
  public:
@@ -746,7 +736,7 @@ class RoomWindow : public QWidget,
   // Bit value 2: the meeting is locked.
   int lockFlags() const { return _lockFlags; }
   void setLockFlags(int flags) { _lockFlags = flags; }
-  void setOwnHostEcho(bool on) { _ownHostEcho = on; }
+  void setOwnHostEcho(bool on) { _notices.setOwnHostEcho(on); }
   void setMuteAll(bool on) { _muteAll = on; }
   // The level at which the current lecturer was chosen.
   int lecturerLevel() const { return _roles.lecturerLevel(); }
