@@ -633,7 +633,9 @@ RoomWindow::~RoomWindow() {
   drop(_livePage);
   drop(_invitePage);
   drop(_recordManager);
-  drop(_extendDuration);
+  QWidget* prompt = _conference.extendDuration();
+  _conference.setExtendDuration(nullptr);
+  delete prompt;
   _modPages.clear();
 }
 

@@ -11,8 +11,9 @@
 // that is the window's own is a class the window owns: the host controls
 // (RoomHostControls), the menus (RoomMenus), the roles' views
 // (RoomRoles), sharing (RoomShareState), the layout's time and pointer
-// (RoomLayoutTiming), the address book's people (RoomAddressBook) and
-// what the room's notices do (RoomNotices).
+// (RoomLayoutTiming), what the room's notices do (RoomNotices) and the
+// conference service's part with the address book's people
+// (RoomConference).
 // The window reaches its frame through RoomFrameFace, handed to it when
 // it is built, and the pages reach the window through RoomWindowFace.
 
@@ -44,6 +45,7 @@
 #include "room/pages/part_steps.h"
 #include "room/video/c_video_page.h"
 #include "room/window/room_address_book.h"
+#include "room/window/room_conference.h"
 #include "room/window/room_hostctl.h"
 #include "room/window/room_layout_timing.h"
 #include "room/window/room_menus.h"
@@ -209,7 +211,9 @@ class RoomWindow : public QWidget,
   void setWirelessSharing(bool on) { _shareOnJoin = on; }
   bool isWirelessSharing() const { return _shareOnJoin; }
   void setExtraText(const QString& text) { _extraText = text; }
-  void setHardwareReply(const QString& reply) { _hardwareReply = reply; }
+  void setHardwareReply(const QString& reply) {
+    _conference.setHardwareReply(reply);
+  }
   void setConfInfo(const Agent_ConfInfo& info);
 
   // Local microphone and camera.
@@ -244,7 +248,6 @@ class RoomWindow : public QWidget,
   void quitConferenceAndLeave();
   void deleteConferenceAndLeave();
   void sendHardwareNotice(const QString& meetingNo);
-  void sendCameraRefusal(int deviceCode, int action);
   static QString platformName(int deviceCode);
   void setParticipantCount(const QString& text) override;
 
@@ -603,7 +606,6 @@ class RoomWindow : public QWidget,
   bool _combineUserPage = false;
   int _closeReason = 0;
   QString _extraText;
-  QString _hardwareReply;
   Agent_ConfInfo _confInfo;
   vexo::nyx::RoomStats _netStats[2];
   std::vector<std::string> _publishedCameras;
@@ -661,7 +663,6 @@ class RoomWindow : public QWidget,
   vexo::nyx::IMStreamExporter* _exporter = nullptr;
   MsgBox* _msgBox = nullptr;
   CRemoteTitleLab* _remoteTitle = nullptr;
-  QWidget* _extendDuration = nullptr;
 
   // Layout state.
   bool _leftPageFlag = false;
@@ -779,40 +780,22 @@ class RoomWindow : public QWidget,
     QString confId;
     QList<QPair<QString, int>> members;
   };
-  // The part of a room user id before its first "@" (the whole id
-  // without one).
-  static QString accountOf(const QString& uid);
   // Member states of those who are in the meeting (not shown as absent).
   static bool isPresentMemberState(int state);
-  // The media flags of a topics edit's mode: -1 (unchanged) for 0 and
-  // any mode not known, 4 for 1, 64 for 2, 0 for 3.
-  static int topicsMediaField(int mode);
-  // The IM notice a wireless share sends its device (compact JSON).
-  static QString hardwareNotice(const QString& meetingNo);
   static QString conferenceCommand(int action, const QString& confId,
                                    const QString& memberId);
   // A text that is not a JSON object gives action 0 and nothing else.
   static ConfCommand parseConferenceCommand(const QString& cmdData);
-  // The receiver of the hardware notice: "userId" of the parameters the
-  // lobby handed over, empty when absent.
-  QString hardwareNoticeReceiver() const;
-  QWidget* extendDurationWidget() const { return _extendDuration; }
+  QWidget* extendDurationWidget() const {
+    return _conference.extendDuration();
+  }
   // Where the signed-in person comes from: the address book of
   // CHttpHandle unless a test installs its own.
   void setSelfPersonSource(RoomAddressBook::SelfPersonSource source);
 
  private:
-  void onMembersRemoved(const Agent_ConfNtyMsg& msg);
-  void onMediaDisconnected(const Agent_ConfNtyMsg& msg);
-  void onConferenceUpdated(const Agent_ConfNtyMsg& msg);
-  void onConferenceCommand(const Agent_ConfNtyMsg& msg);
-  void onMediaControl(const Agent_ConfNtyMsg& msg);
-  void onMeetingEnding();
-  // The host took the own client out: the room is left and the frame
-  // goes; |message| is shown last.
-  void forcedLeave(const QString& message);
-
-  RoomAddressBook _book;
+  friend class RoomConference;
+  RoomConference _conference{*this};
 
   // ---- Members screen and whiteboard sharing add below this line. ----
  public:

@@ -21,6 +21,7 @@
 #include "room/pages/c_remote_title_lab.h"
 #include "room/pages/c_screen_page.h"
 #include "room/pages/c_white_board.h"
+#include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"
 #include "room/toolbars/screen_toolbar.h"
