@@ -11,9 +11,10 @@
 // that is the window's own is a class the window owns: the host controls
 // (RoomHostControls), the menus (RoomMenus), the roles' views
 // (RoomRoles), sharing (RoomShareState), the layout's time and pointer
-// (RoomLayoutTiming), what the room's notices do (RoomNotices) and the
+// (RoomLayoutTiming), what the room's notices do (RoomNotices), the
 // conference service's part with the address book's people
-// (RoomConference).
+// (RoomConference) and the toolbars and panels built when first asked
+// for (RoomPanels).
 // The window reaches its frame through RoomFrameFace, handed to it when
 // it is built, and the pages reach the window through RoomWindowFace.
 
@@ -42,7 +43,6 @@
 #include "panels/update_reserve_conf_info.h"
 #include "room/faces/room_frame_face.h"
 #include "room/faces/room_window_face.h"
-#include "room/pages/part_steps.h"
 #include "room/video/c_video_page.h"
 #include "room/window/room_address_book.h"
 #include "room/window/room_conference.h"
@@ -50,6 +50,7 @@
 #include "room/window/room_layout_timing.h"
 #include "room/window/room_menus.h"
 #include "room/window/room_notices.h"
+#include "room/window/room_panels.h"
 #include "room/window/room_roles.h"
 #include "room/window/room_share_state.h"
 #include "room/window/room_window_parts.h"
@@ -557,19 +558,6 @@ class RoomWindow : public QWidget,
   void buildModulePages(const RoomModules& modules);
   void connectVideoPage();
   void buildFrameToolbar();
-  void buildScreenToolbar();
-  void buildRecordToolbar();
-  void buildNetStateDlg();
-  // Runs |step| on the network state dialog now if it is built, else when
-  // it is; a later step of the same |key| replaces a waiting one.
-  void toNetStateDlg(const char* key, std::function<void(CnetStateDlg*)> step);
-  // Runs |step| on the recording toolbar now if it is built, else when it
-  // is.
-  void toRecordToolbar(std::function<void(RecordToolbar*)> step);
-  // Runs |step| on the screen toolbar now if it is built, else when it is;
-  // a later step of the same non-empty |key| replaces a waiting one.
-  void toScreenToolbar(const char* key,
-                       std::function<void(ScreenToolbar*)> step);
   void buildRoomInfoBar();
   void connectListenerSignals();
   void logAvcMode();
@@ -635,27 +623,14 @@ class RoomWindow : public QWidget,
   SwitchToolbar* _switchToolbar = nullptr;
   RecordToolbar* _recordToolbar = nullptr;
   ScreenToolbar* _screenToolbar = nullptr;
-  // What the screen toolbar is told once built, oldest first.
-  PartSteps<ScreenToolbar> _screenToolbarSteps;
-  // What the recording toolbar is told once built, oldest first, and
-  // where it was last placed (whether below the info bar's row).
-  PartSteps<RecordToolbar> _recordToolbarSteps;
-  // What the network state dialog is told once built, oldest first.
-  PartSteps<CnetStateDlg> _netStateSteps;
-  bool _recordBarPlaced = false;
-  bool _recordBarBelowInfo = false;
-  // The own camera and microphone as the screen toolbar's buttons show
-  // them (kept while it is not built).
-  bool _screenCameraOn = false;
-  bool _screenMicOn = false;
   RoomInfoToolBar* _roomInfoBar = nullptr;
   CinvitePage* _invitePage = nullptr;
   CSharedPage* _sharedPage = nullptr;
   CSetWhiteboard* _setWhiteboard = nullptr;
-  // What the invite page is built with: the invite site as the window
-  // started, and the room id it was last told.
-  QString _inviteSite;
-  QString _inviteRoomId;
+  // Builds the parts above that come when first asked for, and keeps
+  // what they are told until then.
+  friend class RoomPanels;
+  RoomPanels _panels{*this};
   QToolButton* _leftPageBtn = nullptr;
   QToolButton* _rightPageBtn = nullptr;
   std::unique_ptr<ScreenRecorderFace> _ownScreenRecorder;

@@ -132,8 +132,7 @@ void RoomWindow::placeRecordToolbar() {
     _recordToolbar->setGeometry(
         rp::recordToolbarRect(infoBar, _recordToolbar->height()));
   } else {
-    _recordBarPlaced = true;
-    _recordBarBelowInfo = infoBar;
+    _panels.placeRecordBar(infoBar);
   }
   bool recording = false;
   if (_recordToolbar)
@@ -235,10 +234,10 @@ void RoomWindow::resizeEvent(QResizeEvent* e) {
     _videoPage->setGeometry(0, 0, window.width(), window.height());
   const QPoint netStatePos =
       mapToGlobal(QPoint(0, 0)) + rp::kNetStateOffsetOnResize;
-  toNetStateDlg("pos", [netStatePos](CnetStateDlg* dlg) {
+  _panels.toNetStateDlg("pos", [netStatePos](CnetStateDlg* dlg) {
     dlg->move(netStatePos);
   });
-  toNetStateDlg("size", [](CnetStateDlg* dlg) {
+  _panels.toNetStateDlg("size", [](CnetStateDlg* dlg) {
     dlg->resize(rp::kNetStateSize);
     dlg->placeTips();
   });
@@ -251,7 +250,7 @@ void RoomWindow::resizeEvent(QResizeEvent* e) {
 void RoomWindow::moveEvent(QMoveEvent* e) {
   // The frame hands its own moves on: their position is the frame's.
   const QPoint netStatePos = e->pos() + rp::kNetStateOffsetOnMove;
-  toNetStateDlg("pos", [netStatePos](CnetStateDlg* dlg) {
+  _panels.toNetStateDlg("pos", [netStatePos](CnetStateDlg* dlg) {
     dlg->move(netStatePos);
   });
   placePageButtons();

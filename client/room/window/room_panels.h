@@ -1,0 +1,78 @@
+#pragma once
+
+// The room window's toolbars and panels that are built when first asked
+// for: the screen toolbar, the recording toolbar and the network state
+// dialog are built here for the window that owns this, and what they are
+// told before they exist is kept and handed to them once built, so that
+// they show what they would have shown had they come with the window.
+// It keeps the place the recording toolbar was given, the own camera and
+// microphone as the screen toolbar's buttons show them, and what the
+// invite page is built with. One per room window, on the GUI thread.
+
+#include <functional>
+
+#include <QString>
+
+#include "room/pages/part_steps.h"
+
+class CnetStateDlg;
+class RecordToolbar;
+class RoomWindow;
+class ScreenToolbar;
+
+class RoomPanels {
+ public:
+  explicit RoomPanels(RoomWindow& window) : _w(window) {}
+  RoomPanels(const RoomPanels&) = delete;
+  RoomPanels& operator=(const RoomPanels&) = delete;
+
+  // Build the part into the window and hand it what it was told so far.
+  void buildScreenToolbar();
+  void buildRecordToolbar();
+  void buildNetStateDlg();
+
+  // Runs |step| on the network state dialog now if it is built, else when
+  // it is; a later step of the same |key| replaces a waiting one.
+  void toNetStateDlg(const char* key, std::function<void(CnetStateDlg*)> step);
+  // Runs |step| on the recording toolbar now if it is built, else when it
+  // is.
+  void toRecordToolbar(std::function<void(RecordToolbar*)> step);
+  // Runs |step| on the screen toolbar now if it is built, else when it is;
+  // a later step of the same non-empty |key| replaces a waiting one.
+  void toScreenToolbar(const char* key,
+                       std::function<void(ScreenToolbar*)> step);
+
+  // Where the recording toolbar goes once built: whether below the info
+  // bar's row.
+  void placeRecordBar(bool belowInfo) {
+    _recordBarPlaced = true;
+    _recordBarBelowInfo = belowInfo;
+  }
+
+  // The own camera and microphone as the screen toolbar's buttons show
+  // them (kept while it is not built).
+  bool screenCameraOn() const { return _screenCameraOn; }
+  void setScreenCameraOn(bool on) { _screenCameraOn = on; }
+  bool screenMicOn() const { return _screenMicOn; }
+  void setScreenMicOn(bool on) { _screenMicOn = on; }
+
+  // What the invite page is built with: the invite site as the window
+  // started, and the room id it was last told.
+  const QString& inviteSite() const { return _inviteSite; }
+  void setInviteSite(const QString& site) { _inviteSite = site; }
+  const QString& inviteRoomId() const { return _inviteRoomId; }
+  void setInviteRoomId(const QString& id) { _inviteRoomId = id; }
+
+ private:
+  RoomWindow& _w;
+  // What each part is told once built, oldest first.
+  PartSteps<ScreenToolbar> _screenToolbarSteps;
+  PartSteps<RecordToolbar> _recordToolbarSteps;
+  PartSteps<CnetStateDlg> _netStateSteps;
+  bool _recordBarPlaced = false;
+  bool _recordBarBelowInfo = false;
+  bool _screenCameraOn = false;
+  bool _screenMicOn = false;
+  QString _inviteSite;
+  QString _inviteRoomId;
+};
