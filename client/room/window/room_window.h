@@ -11,7 +11,8 @@
 // that is the window's own is a class the window owns: the host controls
 // (RoomHostControls), the menus (RoomMenus), the roles' views
 // (RoomRoles), sharing (RoomShareState), the layout's time and pointer
-// (RoomLayoutTiming), what the room's notices do (RoomNotices), the
+// (RoomLayoutTiming), where its toolbars and floating widgets go
+// (RoomLayoutPlacer), what the room's notices do (RoomNotices), the
 // conference service's part with the address book's people
 // (RoomConference) and the toolbars and panels built when first asked
 // for (RoomPanels).
@@ -47,6 +48,7 @@
 #include "room/window/room_address_book.h"
 #include "room/window/room_conference.h"
 #include "room/window/room_hostctl.h"
+#include "room/window/room_layout_placer.h"
 #include "room/window/room_layout_timing.h"
 #include "room/window/room_menus.h"
 #include "room/window/room_notices.h"
@@ -658,23 +660,9 @@ class RoomWindow : public QWidget,
   qint64 leaveStart() const { return _layoutTiming.leaveStart(); }
 
  private:
-  void restartLayoutTimer(int* id, int ms);
-  // The view whose caption the bottom toolbar would cover.
-  CVideoView* toolbarCoveredView() const;
-  void placeRecordToolbar();
-  void placeSwitchToolbar();
-  void placeShareSelector();
-  void hideShareSelector();
-  void placePageButtons();
-  void placeTip();
-  // The frame of this room; logs when there is none.
-  QWidget* findFrameLogged() const;
-  void leaveFullScreenOnEscape();
-  // The floating widgets a press over a shared screen may activate, in
-  // the order they are tried.
-  QList<QWidget*> floatingWidgets() const;
-
   RoomLayoutTiming _layoutTiming;
+  friend class RoomLayoutPlacer;
+  RoomLayoutPlacer _placer{*this};
 
   // ---- Members the room events add below this line. ----
  public:
