@@ -13,16 +13,14 @@
 
 #include "nyx/nyx_common.h"
 #include "room/window/room_address_book.h"
+#include "room/window/room_window_topic.h"
 
 class QWidget;
-class RoomWindow;
 struct Agent_ConfNtyMsg;
 
-class RoomConference {
+class RoomConference : public RoomWindowTopic {
  public:
-  explicit RoomConference(RoomWindow& window) : _w(window) {}
-  RoomConference(const RoomConference&) = delete;
-  RoomConference& operator=(const RoomConference&) = delete;
+  using RoomWindowTopic::RoomWindowTopic;
 
   // The part of a room user id before its first "@" (the whole id
   // without one).
@@ -61,7 +59,6 @@ class RoomConference {
   // goes; |message| is shown last.
   void forcedLeave(const QString& message);
 
-  RoomWindow& _w;
   RoomAddressBook _book;
   QWidget* _extendDuration = nullptr;
   QString _hardwareReply;

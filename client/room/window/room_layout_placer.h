@@ -10,15 +10,14 @@
 
 #include <QList>
 
+#include "room/window/room_window_topic.h"
+
 class CVideoView;
 class QWidget;
-class RoomWindow;
 
-class RoomLayoutPlacer {
+class RoomLayoutPlacer : public RoomWindowTopic {
  public:
-  explicit RoomLayoutPlacer(RoomWindow& window) : _w(window) {}
-  RoomLayoutPlacer(const RoomLayoutPlacer&) = delete;
-  RoomLayoutPlacer& operator=(const RoomLayoutPlacer&) = delete;
+  using RoomWindowTopic::RoomWindowTopic;
 
   // The view whose caption the bottom toolbar would cover.
   CVideoView* toolbarCoveredView() const;
@@ -34,7 +33,4 @@ class RoomLayoutPlacer {
   // The floating widgets a press over a shared screen may activate, in
   // the order they are tried.
   QList<QWidget*> floatingWidgets() const;
-
- private:
-  RoomWindow& _w;
 };

@@ -10,13 +10,11 @@
 
 #include <QString>
 
-class RoomWindow;
+#include "room/window/room_window_topic.h"
 
-class RoomNotices {
+class RoomNotices : public RoomWindowTopic {
  public:
-  explicit RoomNotices(RoomWindow& window) : _w(window) {}
-  RoomNotices(const RoomNotices&) = delete;
-  RoomNotices& operator=(const RoomNotices&) = delete;
+  using RoomWindowTopic::RoomWindowTopic;
 
   // Room data of another participant; a host's put-down command lowers
   // the own hand (never a host's own).
@@ -51,7 +49,6 @@ class RoomNotices {
   // The participant's name, else the id.
   QString nameOf(const QString& uid) const;
 
-  RoomWindow& _w;
   bool _ownHostEcho = false;
   bool _serverRecordAnnounced = false;
   int _handsPutDown = 0;

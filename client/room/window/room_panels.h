@@ -14,17 +14,15 @@
 #include <QString>
 
 #include "room/pages/part_steps.h"
+#include "room/window/room_window_topic.h"
 
 class CnetStateDlg;
 class RecordToolbar;
-class RoomWindow;
 class ScreenToolbar;
 
-class RoomPanels {
+class RoomPanels : public RoomWindowTopic {
  public:
-  explicit RoomPanels(RoomWindow& window) : _w(window) {}
-  RoomPanels(const RoomPanels&) = delete;
-  RoomPanels& operator=(const RoomPanels&) = delete;
+  using RoomWindowTopic::RoomWindowTopic;
 
   // Build the part into the window and hand it what it was told so far.
   void buildScreenToolbar();
@@ -64,7 +62,6 @@ class RoomPanels {
   void setInviteRoomId(const QString& id) { _inviteRoomId = id; }
 
  private:
-  RoomWindow& _w;
   // What each part is told once built, oldest first.
   PartSteps<ScreenToolbar> _screenToolbarSteps;
   PartSteps<RecordToolbar> _recordToolbarSteps;
