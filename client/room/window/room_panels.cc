@@ -59,9 +59,9 @@ void RoomPanels::buildRecordToolbar() {
     _w._recordToolbar->stackUnder(_w._roomInfoBar);
   else
     _w._recordToolbar->raise();
-  if (_recordBarPlaced)
+  if (_recordBarBelowInfo)
     _w._recordToolbar->setGeometry(room_placement::recordToolbarRect(
-        _recordBarBelowInfo, _w._recordToolbar->height()));
+        *_recordBarBelowInfo, _w._recordToolbar->height()));
   _recordToolbarSteps.built(_w._recordToolbar);
 }
 

@@ -10,6 +10,7 @@
 // invite page is built with. One per room window, on the GUI thread.
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 
@@ -42,34 +43,25 @@ class RoomPanels : public RoomWindowTopic {
 
   // Where the recording toolbar goes once built: whether below the info
   // bar's row.
-  void placeRecordBar(bool belowInfo) {
-    _recordBarPlaced = true;
-    _recordBarBelowInfo = belowInfo;
-  }
+  void placeRecordBar(bool belowInfo) { _recordBarBelowInfo = belowInfo; }
 
-  // The own camera and microphone as the screen toolbar's buttons show
-  // them (kept while it is not built).
-  bool screenCameraOn() const { return _screenCameraOn; }
-  void setScreenCameraOn(bool on) { _screenCameraOn = on; }
-  bool screenMicOn() const { return _screenMicOn; }
-  void setScreenMicOn(bool on) { _screenMicOn = on; }
-
-  // What the invite page is built with: the invite site as the window
-  // started, and the room id it was last told.
-  const QString& inviteSite() const { return _inviteSite; }
-  void setInviteSite(const QString& site) { _inviteSite = site; }
-  const QString& inviteRoomId() const { return _inviteRoomId; }
-  void setInviteRoomId(const QString& id) { _inviteRoomId = id; }
+  // What the window keeps for the parts while they are not built: the own
+  // camera and microphone as the screen toolbar's buttons show them, and
+  // what the invite page is built with (the invite site as the window
+  // started, the room id it was last told).
+  struct Kept {
+    bool screenCameraOn = false;
+    bool screenMicOn = false;
+    QString inviteSite;
+    QString inviteRoomId;
+  };
+  Kept kept;
 
  private:
   // What each part is told once built, oldest first.
   PartSteps<ScreenToolbar> _screenToolbarSteps;
   PartSteps<RecordToolbar> _recordToolbarSteps;
   PartSteps<CnetStateDlg> _netStateSteps;
-  bool _recordBarPlaced = false;
-  bool _recordBarBelowInfo = false;
-  bool _screenCameraOn = false;
-  bool _screenMicOn = false;
-  QString _inviteSite;
-  QString _inviteRoomId;
+  // Not set until the window first placed it.
+  std::optional<bool> _recordBarBelowInfo;
 };

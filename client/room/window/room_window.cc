@@ -149,8 +149,8 @@ RoomWindow::RoomWindow(const QString& roomId,
 
   // The invite, share, whiteboard-settings and live panels come when
   // first asked for (the getters below).
-  _panels.setInviteSite(settings()->getInviteSite());
-  _panels.setInviteRoomId(_roomId);
+  _panels.kept.inviteSite = settings()->getInviteSite();
+  _panels.kept.inviteRoomId = _roomId;
   // The tip comes with the first tip (getTipsMsg).
   // The page buttons come with the first page to turn to
   // (applyPageButtons).
@@ -396,9 +396,9 @@ void RoomWindow::buildRoomInfoBar() {
 CinvitePage* RoomWindow::getInvitePage() const {
   if (!_invitePage && _room) {
     auto* self = const_cast<RoomWindow*>(this);
-    self->_invitePage = new CinvitePage(_panels.inviteSite(), _roomId, self);
-    if (_panels.inviteRoomId() != _roomId)
-      _invitePage->updateRoomId(_panels.inviteRoomId());
+    self->_invitePage = new CinvitePage(_panels.kept.inviteSite, _roomId, self);
+    if (_panels.kept.inviteRoomId != _roomId)
+      _invitePage->updateRoomId(_panels.kept.inviteRoomId);
   }
   return _invitePage;
 }
@@ -663,7 +663,7 @@ void RoomWindow::updateCameraState(bool on) {
   if (_frameToolbar) {
     _frameToolbar->button(FrameToolbar::Camera)->setChecked(on);
   }
-  _panels.setScreenCameraOn(on);
+  _panels.kept.screenCameraOn = on;
   _panels.toScreenToolbar("camera", [on](ScreenToolbar* bar) {
     if (QToolButton* b = buttonOf(bar, "sc_locacamera"))
       b->setChecked(on);
@@ -679,7 +679,7 @@ void RoomWindow::updateMicrophoneState(bool on) {
   if (_frameToolbar) {
     _frameToolbar->button(FrameToolbar::Microphone)->setChecked(on);
   }
-  _panels.setScreenMicOn(on);
+  _panels.kept.screenMicOn = on;
   _panels.toScreenToolbar("microphone", [on](ScreenToolbar* bar) {
     if (QToolButton* b = buttonOf(bar, "sc_microphone"))
       b->setChecked(on);

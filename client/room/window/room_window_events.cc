@@ -329,7 +329,7 @@ void RoomWindow::slot_onOutgoingInviteStatusNotify(
   }
   RoomFrameFace* frame = _frame;
   settings()->SetRoomID(id);
-  _panels.setInviteRoomId(id);
+  _panels.kept.inviteRoomId = id;
   if (_invitePage)
     _invitePage->updateRoomId(id);
   if (!frame) {
