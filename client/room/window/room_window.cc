@@ -143,6 +143,8 @@ RoomWindow::RoomWindow(const QString& roomId,
 
   setMouseTracking(true);
   _leaveTips = true;
+  _netStats[0] = vexo::nyx::RoomStats();
+  _netStats[1] = vexo::nyx::RoomStats();
   _room->enableStats(true);
   _statsTimer = 0;
   _netSampleTimer = 0;

@@ -597,6 +597,7 @@ class RoomWindow : public QWidget,
   int _closeReason = 0;
   QString _extraText;
   Agent_ConfInfo _confInfo;
+  vexo::nyx::RoomStats _netStats[2];
   std::vector<std::string> _publishedCameras;
   QList<CModBase*> _modPages;
 
