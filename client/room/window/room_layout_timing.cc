@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QDateTime>
+#include <QObject>
 
 #include "room/window/room_window_placement.h"
 
@@ -25,4 +26,15 @@ QPoint RoomLayoutTiming::globalCursor() const {
 
 int RoomLayoutTiming::interval(int ms) const {
   return room_placement::scaledInterval(ms, _intervalScale);
+}
+
+void RoomLayoutTiming::restartTimer(QObject* owner, int* id, int ms) const {
+  stopTimer(owner, id);
+  *id = owner->startTimer(interval(ms), Qt::CoarseTimer);
+}
+
+void RoomLayoutTiming::stopTimer(QObject* owner, int* id) {
+  if (*id > 0)
+    owner->killTimer(*id);
+  *id = 0;
 }

@@ -11,6 +11,8 @@
 #include <QPoint>
 #include <QtGlobal>
 
+class QObject;
+
 class RoomLayoutTiming {
  public:
   void setClock(std::function<qint64()> now);
@@ -22,6 +24,11 @@ class RoomLayoutTiming {
   QPoint globalCursor() const;
   // |ms| times the interval factor.
   int interval(int ms) const;
+  // Stops |owner|'s timer |*id| if it runs (0: none) and starts it again
+  // with interval(|ms|).
+  void restartTimer(QObject* owner, int* id, int ms) const;
+  // Stops |owner|'s timer |*id| if it runs; |*id| is 0 after.
+  static void stopTimer(QObject* owner, int* id);
 
   // When the mouse last left the window (or the video page was
   // activated), on the layout clock.

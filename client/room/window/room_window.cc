@@ -47,6 +47,7 @@
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
 #include "room/window/room_window_placement.h"
+#include "room/window/toolbar_wiring.h"
 #include "settings/c_audio_set_menu.h"
 #include "settings/c_video_set_menu.h"
 #include "shell/engine_face.h"
@@ -73,10 +74,6 @@ RoomModules engineRoom(const std::string& roomId) {
   m.remote = vexo::nyx::IRemoteCtrl::getRemoteCtrlModule(m.room);
   m.exporter = vexo::nyx::IMStreamExporter::getExporter(m.room);
   return m;
-}
-
-QString fromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace
@@ -154,8 +151,8 @@ RoomWindow::RoomWindow(const QString& roomId,
 
   // The invite, share, whiteboard-settings and live panels come when
   // first asked for (the getters below).
-  _inviteSite = settings()->getInviteSite();
-  _inviteRoomId = _roomId;
+  _panels.kept.inviteSite = settings()->getInviteSite();
+  _panels.kept.inviteRoomId = _roomId;
   // The tip comes with the first tip (getTipsMsg).
   // The page buttons come with the first page to turn to
   // (applyPageButtons).
@@ -228,21 +225,6 @@ void RoomWindow::connectVideoPage() {
           &RoomWindow::showFrameScreen);
 }
 
-void RoomWindow::buildNetStateDlg() {
-  _netStateDlg = new CnetStateDlg(this);
-  if (_videoPage) {
-    connect(_netStateDlg, &CnetStateDlg::sig_operate_local, _videoPage,
-            &CVideoPage::openLocaCamera);
-    connect(_netStateDlg, &CnetStateDlg::sig_operate_remote, _videoPage,
-            &CVideoPage::SubAllRemoteVideos);
-  }
-  // Its hint is the window's child: where it would have been had it come
-  // with the window, right after the module pages (in the stack and among
-  // the tab stops).
-  if (_remoteMod)
-    made_later::placeAfter(_netStateDlg->hint(), _remoteMod);
-}
-
 CTipsMsg* RoomWindow::getTipsMsg() const {
   if (!_tipsMsg && _room) {
     auto* self = const_cast<RoomWindow*>(this);
@@ -262,47 +244,15 @@ MsgBox* RoomWindow::getMsgBox() const {
 CnetStateDlg* RoomWindow::getNetStateDlg() const {
   if (!_netStateDlg && _room) {
     auto* self = const_cast<RoomWindow*>(this);
-    self->buildNetStateDlg();
-    self->_netStateSteps.built(_netStateDlg);
+    self->_panels.buildNetStateDlg();
   }
   return _netStateDlg;
 }
 
-void RoomWindow::toNetStateDlg(const char* key,
-                               std::function<void(CnetStateDlg*)> step) {
-  if (_netStateDlg || _room)
-    _netStateSteps.to(_netStateDlg, std::move(step), key);
-}
-
-namespace {
-
-QToolButton* buttonOf(QWidget* bar, const char* name) {
-  return bar->findChild<QToolButton*>(name);
-}
-
-QAction* actionOf(QWidget* bar, const char* name) {
-  return bar->findChild<QAction*>(name);
-}
-
-template <typename Receiver, typename Slot>
-void connectButton(QWidget* bar, const char* name, Receiver* receiver,
-                   Slot slot) {
-  if (QToolButton* button = buttonOf(bar, name))
-    QObject::connect(button, &QToolButton::clicked, receiver, slot);
-  else
-    qWarning() << "RoomWindow: no button" << name;
-}
-
-template <typename Receiver, typename Slot>
-void connectAction(QAction* action, const char* name, Receiver* receiver,
-                   Slot slot) {
-  if (action)
-    QObject::connect(action, &QAction::triggered, receiver, slot);
-  else
-    qWarning() << "RoomWindow: no action" << name;
-}
-
-}  // namespace
+using toolbar_wiring::actionOf;
+using toolbar_wiring::buttonOf;
+using toolbar_wiring::connectAction;
+using toolbar_wiring::connectButton;
 
 void RoomWindow::buildFrameToolbar() {
   _frameToolbar = new FrameToolbar(this, false);
@@ -407,85 +357,27 @@ void RoomWindow::buildFrameToolbar() {
                 [this] { showFrameScreen(); });
 }
 
-void RoomWindow::buildRecordToolbar() {
-  CRecordManager* record = _recordManager;
-  _recordToolbar = new RecordToolbar(this);
-  connectButton(_recordToolbar, "pauseRecord_min", record,
-                &CRecordManager::slot_pauseRecord);
-  connectButton(_recordToolbar, "restoreRecord_min", record,
-                &CRecordManager::slot_restoreRecord);
-  connectButton(_recordToolbar, "stopRecord_min", record,
-                &CRecordManager::slot_stopRecord);
-  // Where it would have been stacked had it come with the window: above
-  // the frame toolbar, under the info bar and what came after it.
-  if (_roomInfoBar)
-    _recordToolbar->stackUnder(_roomInfoBar);
-  else
-    _recordToolbar->raise();
-  if (_recordBarPlaced)
-    _recordToolbar->setGeometry(
-        room_placement::recordToolbarRect(_recordBarBelowInfo, _recordToolbar->height()));
-}
-
 RecordToolbar* RoomWindow::getRecordToolbar() const {
   if (!_recordToolbar && _room) {
     auto* self = const_cast<RoomWindow*>(this);
-    self->buildRecordToolbar();
-    self->_recordToolbarSteps.built(_recordToolbar);
+    self->_panels.buildRecordToolbar();
   }
   return _recordToolbar;
-}
-
-void RoomWindow::toRecordToolbar(std::function<void(RecordToolbar*)> step) {
-  // A window without a room never builds one.
-  if (_recordToolbar || _room)
-    _recordToolbarSteps.to(_recordToolbar, std::move(step));
 }
 
 ScreenToolbar* RoomWindow::getScreenToolbar() const {
   if (!_screenToolbar && _room) {
     auto* self = const_cast<RoomWindow*>(this);
-    self->buildScreenToolbar();
-    self->_screenToolbarSteps.built(_screenToolbar);
+    self->_panels.buildScreenToolbar();
   }
   return _screenToolbar;
 }
 
-void RoomWindow::toScreenToolbar(const char* key,
-                                 std::function<void(ScreenToolbar*)> step) {
-  if (_screenToolbar || _room)
-    _screenToolbarSteps.to(_screenToolbar, std::move(step), key);
-}
-
 void RoomWindow::updateScreenUserList(const QString& uid, const QString& name,
                                       bool add) {
-  toScreenToolbar(nullptr, [=](ScreenToolbar* bar) {
+  _panels.toScreenToolbar(nullptr, [=](ScreenToolbar* bar) {
     bar->updateUserList(uid, name, add);
   });
-}
-
-void RoomWindow::buildScreenToolbar() {
-  _screenToolbar = new ScreenToolbar(nullptr, this);
-  ScreenToolbar* bar = _screenToolbar;
-  CAudioPage* audio = _audioPage;
-  if (QToolButton* mic = buttonOf(bar, "sc_microphone")) {
-    connect(mic, &QToolButton::clicked, audio,
-            [audio](bool on) { audio->openMicrophone(on); });
-  }
-  connectButton(bar, "sc_locacamera", _videoPage, &CVideoPage::openLocaCamera);
-  connectButton(bar, "sc_userslist", this, &RoomWindow::showUsersList);
-  connectButton(bar, "sc_annotation", this,
-                &RoomWindow::slots_open_Annotation);
-  connectButton(bar, "sharestop", this, &RoomWindow::shareScreenMode);
-  connectAction(actionOf(bar, "chatslist"), "chatslist", this,
-                &RoomWindow::showChatsList);
-  connectAction(actionOf(bar, "inviteing"), "inviteing", this,
-                &RoomWindow::showInviteing);
-  connectButton(bar, "sc_allothers", this, &RoomWindow::slot_up_screen_menu);
-  connectAction(actionOf(bar, "room_exit"), "room_exit", this,
-                [this] { onRoomdoleave(); });
-  _screenToolbar->setRoomId(fromUtf8(_room->getRoomId()));
-  _screenToolbar->hide();
 }
 
 void RoomWindow::buildRoomInfoBar() {
@@ -506,9 +398,9 @@ void RoomWindow::buildRoomInfoBar() {
 CinvitePage* RoomWindow::getInvitePage() const {
   if (!_invitePage && _room) {
     auto* self = const_cast<RoomWindow*>(this);
-    self->_invitePage = new CinvitePage(_inviteSite, _roomId, self);
-    if (_inviteRoomId != _roomId)
-      _invitePage->updateRoomId(_inviteRoomId);
+    self->_invitePage = new CinvitePage(_panels.kept.inviteSite, _roomId, self);
+    if (_panels.kept.inviteRoomId != _roomId)
+      _invitePage->updateRoomId(_panels.kept.inviteRoomId);
   }
   return _invitePage;
 }
@@ -633,7 +525,9 @@ RoomWindow::~RoomWindow() {
   drop(_livePage);
   drop(_invitePage);
   drop(_recordManager);
-  drop(_extendDuration);
+  QWidget* prompt = _conference.extendDuration();
+  _conference.setExtendDuration(nullptr);
+  delete prompt;
   _modPages.clear();
 }
 
@@ -771,12 +665,12 @@ void RoomWindow::updateCameraState(bool on) {
   if (_frameToolbar) {
     _frameToolbar->button(FrameToolbar::Camera)->setChecked(on);
   }
-  _screenCameraOn = on;
-  toScreenToolbar("camera", [on](ScreenToolbar* bar) {
+  _panels.kept.screenCameraOn = on;
+  _panels.toScreenToolbar("camera", [on](ScreenToolbar* bar) {
     if (QToolButton* b = buttonOf(bar, "sc_locacamera"))
       b->setChecked(on);
   });
-  toNetStateDlg("localVideo", [on](CnetStateDlg* dlg) {
+  _panels.toNetStateDlg("localVideo", [on](CnetStateDlg* dlg) {
     dlg->setLocalVideoState(on);
   });
   showToolbar(true);
@@ -787,8 +681,8 @@ void RoomWindow::updateMicrophoneState(bool on) {
   if (_frameToolbar) {
     _frameToolbar->button(FrameToolbar::Microphone)->setChecked(on);
   }
-  _screenMicOn = on;
-  toScreenToolbar("microphone", [on](ScreenToolbar* bar) {
+  _panels.kept.screenMicOn = on;
+  _panels.toScreenToolbar("microphone", [on](ScreenToolbar* bar) {
     if (QToolButton* b = buttonOf(bar, "sc_microphone"))
       b->setChecked(on);
   });
@@ -1072,13 +966,13 @@ void RoomWindow::showInviteRemoteBtn(bool show) {
   // Decided now, as the toolbar decides it.
   if (!CSettingManager::instance()->getRoomParams().is_remote_control_on)
     return;
-  toScreenToolbar("inviteButton", [show](ScreenToolbar* bar) {
+  _panels.toScreenToolbar("inviteButton", [show](ScreenToolbar* bar) {
     if (QToolButton* b = buttonOf(bar, "sc_remotectrl"))
       b->setVisible(show);
   });
 }
 void RoomWindow::clearInviteUserStatus() {
-  toScreenToolbar(nullptr, [](ScreenToolbar* bar) {
+  _panels.toScreenToolbar(nullptr, [](ScreenToolbar* bar) {
     bar->clearInviteUserStatus();
   });
 }

@@ -11,7 +11,11 @@
 // that is the window's own is a class the window owns: the host controls
 // (RoomHostControls), the menus (RoomMenus), the roles' views
 // (RoomRoles), sharing (RoomShareState), the layout's time and pointer
-// (RoomLayoutTiming) and the address book's people (RoomAddressBook).
+// (RoomLayoutTiming), where its toolbars and floating widgets go
+// (RoomLayoutPlacer), what the room's notices do (RoomNotices), the
+// conference service's part with the address book's people
+// (RoomConference) and the toolbars and panels built when first asked
+// for (RoomPanels).
 // The window reaches its frame through RoomFrameFace, handed to it when
 // it is built, and the pages reach the window through RoomWindowFace.
 
@@ -40,12 +44,15 @@
 #include "panels/update_reserve_conf_info.h"
 #include "room/faces/room_frame_face.h"
 #include "room/faces/room_window_face.h"
-#include "room/pages/part_steps.h"
 #include "room/video/c_video_page.h"
 #include "room/window/room_address_book.h"
+#include "room/window/room_conference.h"
 #include "room/window/room_hostctl.h"
+#include "room/window/room_layout_placer.h"
 #include "room/window/room_layout_timing.h"
 #include "room/window/room_menus.h"
+#include "room/window/room_notices.h"
+#include "room/window/room_panels.h"
 #include "room/window/room_roles.h"
 #include "room/window/room_share_state.h"
 #include "room/window/room_window_parts.h"
@@ -207,7 +214,9 @@ class RoomWindow : public QWidget,
   void setWirelessSharing(bool on) { _shareOnJoin = on; }
   bool isWirelessSharing() const { return _shareOnJoin; }
   void setExtraText(const QString& text) { _extraText = text; }
-  void setHardwareReply(const QString& reply) { _hardwareReply = reply; }
+  void setHardwareReply(const QString& reply) {
+    _conference.setHardwareReply(reply);
+  }
   void setConfInfo(const Agent_ConfInfo& info);
 
   // Local microphone and camera.
@@ -242,7 +251,6 @@ class RoomWindow : public QWidget,
   void quitConferenceAndLeave();
   void deleteConferenceAndLeave();
   void sendHardwareNotice(const QString& meetingNo);
-  void sendCameraRefusal(int deviceCode, int action);
   static QString platformName(int deviceCode);
   void setParticipantCount(const QString& text) override;
 
@@ -552,19 +560,6 @@ class RoomWindow : public QWidget,
   void buildModulePages(const RoomModules& modules);
   void connectVideoPage();
   void buildFrameToolbar();
-  void buildScreenToolbar();
-  void buildRecordToolbar();
-  void buildNetStateDlg();
-  // Runs |step| on the network state dialog now if it is built, else when
-  // it is; a later step of the same |key| replaces a waiting one.
-  void toNetStateDlg(const char* key, std::function<void(CnetStateDlg*)> step);
-  // Runs |step| on the recording toolbar now if it is built, else when it
-  // is.
-  void toRecordToolbar(std::function<void(RecordToolbar*)> step);
-  // Runs |step| on the screen toolbar now if it is built, else when it is;
-  // a later step of the same non-empty |key| replaces a waiting one.
-  void toScreenToolbar(const char* key,
-                       std::function<void(ScreenToolbar*)> step);
   void buildRoomInfoBar();
   void connectListenerSignals();
   void logAvcMode();
@@ -601,7 +596,6 @@ class RoomWindow : public QWidget,
   bool _combineUserPage = false;
   int _closeReason = 0;
   QString _extraText;
-  QString _hardwareReply;
   Agent_ConfInfo _confInfo;
   vexo::nyx::RoomStats _netStats[2];
   std::vector<std::string> _publishedCameras;
@@ -631,27 +625,14 @@ class RoomWindow : public QWidget,
   SwitchToolbar* _switchToolbar = nullptr;
   RecordToolbar* _recordToolbar = nullptr;
   ScreenToolbar* _screenToolbar = nullptr;
-  // What the screen toolbar is told once built, oldest first.
-  PartSteps<ScreenToolbar> _screenToolbarSteps;
-  // What the recording toolbar is told once built, oldest first, and
-  // where it was last placed (whether below the info bar's row).
-  PartSteps<RecordToolbar> _recordToolbarSteps;
-  // What the network state dialog is told once built, oldest first.
-  PartSteps<CnetStateDlg> _netStateSteps;
-  bool _recordBarPlaced = false;
-  bool _recordBarBelowInfo = false;
-  // The own camera and microphone as the screen toolbar's buttons show
-  // them (kept while it is not built).
-  bool _screenCameraOn = false;
-  bool _screenMicOn = false;
   RoomInfoToolBar* _roomInfoBar = nullptr;
   CinvitePage* _invitePage = nullptr;
   CSharedPage* _sharedPage = nullptr;
   CSetWhiteboard* _setWhiteboard = nullptr;
-  // What the invite page is built with: the invite site as the window
-  // started, and the room id it was last told.
-  QString _inviteSite;
-  QString _inviteRoomId;
+  // Builds the parts above that come when first asked for, and keeps
+  // what they are told until then.
+  friend class RoomPanels;
+  RoomPanels _panels{*this};
   QToolButton* _leftPageBtn = nullptr;
   QToolButton* _rightPageBtn = nullptr;
   std::unique_ptr<ScreenRecorderFace> _ownScreenRecorder;
@@ -659,7 +640,6 @@ class RoomWindow : public QWidget,
   vexo::nyx::IMStreamExporter* _exporter = nullptr;
   MsgBox* _msgBox = nullptr;
   CRemoteTitleLab* _remoteTitle = nullptr;
-  QWidget* _extendDuration = nullptr;
 
   // Layout state.
   bool _leftPageFlag = false;
@@ -680,23 +660,9 @@ class RoomWindow : public QWidget,
   qint64 leaveStart() const { return _layoutTiming.leaveStart(); }
 
  private:
-  void restartLayoutTimer(int* id, int ms);
-  // The view whose caption the bottom toolbar would cover.
-  CVideoView* toolbarCoveredView() const;
-  void placeRecordToolbar();
-  void placeSwitchToolbar();
-  void placeShareSelector();
-  void hideShareSelector();
-  void placePageButtons();
-  void placeTip();
-  // The frame of this room; logs when there is none.
-  QWidget* findFrameLogged() const;
-  void leaveFullScreenOnEscape();
-  // The floating widgets a press over a shared screen may activate, in
-  // the order they are tried.
-  QList<QWidget*> floatingWidgets() const;
-
   RoomLayoutTiming _layoutTiming;
+  friend class RoomLayoutPlacer;
+  RoomLayoutPlacer _placer{*this};
 
   // ---- Members the room events add below this line. ----
  public:
@@ -712,28 +678,16 @@ class RoomWindow : public QWidget,
   static QString roomDataText(const char* data, unsigned int len, bool utf8);
   // Whether an invite notice's room id may name this meeting.
   static bool isValidRoomId(const QString& roomId);
-  bool ownHostEcho() const { return _ownHostEcho; }
-  bool serverRecordAnnounced() const { return _serverRecordAnnounced; }
+  bool ownHostEcho() const { return _notices.ownHostEcho(); }
+  bool serverRecordAnnounced() const {
+    return _notices.serverRecordAnnounced();
+  }
   // How often a host's command put the own hand down.
-  int handsPutDown() const { return _handsPutDown; }
+  int handsPutDown() const { return _notices.handsPutDown(); }
 
  private:
-  void handleRoomData(const QString& data, bool isPublic);
-  void startLevelMonitor();
-  void followHostLevelMonitor();
-  void addSelfToUsersPage();
-  QString nameOf(const QString& uid) const;
-  void onHostNotice(const QString& value);
-  void onFocusNotice(const QString& value);
-  void onLecturerNotice(const QString& value);
-  void onMuteAllNotice(const QString& value);
-  void onLockNotice(const QString& value);
-  void onCameraBanNotice(const QString& value);
-  void onServerRecordNotice(const QString& value);
-
-  bool _ownHostEcho = false;
-  bool _serverRecordAnnounced = false;
-  int _handsPutDown = 0;
+  friend class RoomNotices;
+  RoomNotices _notices{*this};
 
   // ---- Members the roles and the room menus add below this line. ----
  public:
@@ -746,7 +700,7 @@ class RoomWindow : public QWidget,
   // Bit value 2: the meeting is locked.
   int lockFlags() const { return _lockFlags; }
   void setLockFlags(int flags) { _lockFlags = flags; }
-  void setOwnHostEcho(bool on) { _ownHostEcho = on; }
+  void setOwnHostEcho(bool on) { _notices.setOwnHostEcho(on); }
   void setMuteAll(bool on) { _muteAll = on; }
   // The level at which the current lecturer was chosen.
   int lecturerLevel() const { return _roles.lecturerLevel(); }
@@ -789,40 +743,22 @@ class RoomWindow : public QWidget,
     QString confId;
     QList<QPair<QString, int>> members;
   };
-  // The part of a room user id before its first "@" (the whole id
-  // without one).
-  static QString accountOf(const QString& uid);
   // Member states of those who are in the meeting (not shown as absent).
   static bool isPresentMemberState(int state);
-  // The media flags of a topics edit's mode: -1 (unchanged) for 0 and
-  // any mode not known, 4 for 1, 64 for 2, 0 for 3.
-  static int topicsMediaField(int mode);
-  // The IM notice a wireless share sends its device (compact JSON).
-  static QString hardwareNotice(const QString& meetingNo);
   static QString conferenceCommand(int action, const QString& confId,
                                    const QString& memberId);
   // A text that is not a JSON object gives action 0 and nothing else.
   static ConfCommand parseConferenceCommand(const QString& cmdData);
-  // The receiver of the hardware notice: "userId" of the parameters the
-  // lobby handed over, empty when absent.
-  QString hardwareNoticeReceiver() const;
-  QWidget* extendDurationWidget() const { return _extendDuration; }
+  QWidget* extendDurationWidget() const {
+    return _conference.extendDuration();
+  }
   // Where the signed-in person comes from: the address book of
   // CHttpHandle unless a test installs its own.
   void setSelfPersonSource(RoomAddressBook::SelfPersonSource source);
 
  private:
-  void onMembersRemoved(const Agent_ConfNtyMsg& msg);
-  void onMediaDisconnected(const Agent_ConfNtyMsg& msg);
-  void onConferenceUpdated(const Agent_ConfNtyMsg& msg);
-  void onConferenceCommand(const Agent_ConfNtyMsg& msg);
-  void onMediaControl(const Agent_ConfNtyMsg& msg);
-  void onMeetingEnding();
-  // The host took the own client out: the room is left and the frame
-  // goes; |message| is shown last.
-  void forcedLeave(const QString& message);
-
-  RoomAddressBook _book;
+  friend class RoomConference;
+  RoomConference _conference{*this};
 
   // ---- Members screen and whiteboard sharing add below this line. ----
  public:

@@ -80,42 +80,25 @@ bool RoomWindow::isValidRoomId(const QString& roomId) {
   return pattern.match(roomId).hasMatch();
 }
 
-void RoomWindow::handleRoomData(const QString& data, bool isPublic) {
-  const int cmd = roomDataCommand(data.toLatin1());
-  const bool putDown = isPublic ? cmd == kPutDownAll : cmd == kPutDownOne;
-  if (!putDown)
-    return;
-  // A host keeps its hand: the host's own commands never lower it.
-  if (_isHost || !_usersPage)
-    return;
-  for (CUserPageUi* list : {_usersPage->dockedList(), _usersPage->floatingList()}) {
-    if (list)
-      list->clearHandup(_userId);
-  }
-  if (vexo::nyx::IMUserManager* users = _usersPage->module())
-    users->updateSelfUserData("{}");
-  ++_handsPutDown;
-}
-
 void RoomWindow::slot_onPublicData(QString data, vexo::nyx::uint32 len,
                                    const vexo::UserId& fromId) {
   qDebug().nospace().noquote() << "onPublicData, len:" << len
                                << ",fromId:" << fromStd(fromId);
-  handleRoomData(data, true);
+  _notices.handleRoomData(data, true);
 }
 
 void RoomWindow::slot_onPrivateData(QString data, vexo::nyx::uint32 len,
                                     const vexo::UserId& fromId) {
   qDebug().nospace().noquote() << "onPrivateData, len:" << len
                                << ",fromId:" << fromStd(fromId);
-  handleRoomData(data, false);
+  _notices.handleRoomData(data, false);
 }
 
 // ---- Join result. ----
 
 void RoomWindow::slot_onJoinResult(Result result) {
   // The announcement of a server recording belongs to one meeting.
-  _serverRecordAnnounced = false;
+  _notices.forgetServerRecord();
   QWidget* frame = roomFrame();
   if (result != 0) {
     if (_frame)
@@ -140,10 +123,10 @@ void RoomWindow::slot_onJoinResult(Result result) {
 
   for (CModBase* page : _modPages)
     page->onRoomJoined();
-  startLevelMonitor();
+  _notices.startLevelMonitor();
   if (_isHost) {
     setHost(_userId);
-    startLevelMonitor();
+    _notices.startLevelMonitor();
   }
   vexo::nyx::IMUserManager* users =
       _usersPage ? _usersPage->module() : nullptr;
@@ -158,7 +141,7 @@ void RoomWindow::slot_onJoinResult(Result result) {
       _audioPage->openMicrophone(_openAudioAfterJoin, false);
   }
   Q_EMIT sig_joinresult_notifypage(0);
-  addSelfToUsersPage();
+  _notices.addSelfToUsersPage();
   if (_chatsPage)
     _chatsPage->setSelfInfo(_userName, _userId);
 
@@ -208,31 +191,6 @@ void RoomWindow::slot_onJoinResult(Result result) {
   }
   _screenShareMode = false;
   Q_EMIT sig_hideMainWidget();
-}
-
-void RoomWindow::startLevelMonitor() {
-  if (_audioPage && !_audioPage->isMonitoringAudioLevel())
-    _audioPage->monitorAudioLevel();
-}
-
-void RoomWindow::followHostLevelMonitor() {
-  if (!_audioPage)
-    return;
-  if (_avcMode) {
-    _audioPage->unmonitorAudioLevel();
-    qDebug().nospace().noquote() << "onAppDN avc uid = " << getAvcUserId();
-  } else {
-    if (!_audioPage->isMonitoringAudioLevel())
-      _audioPage->monitorAudioLevel();
-    qDebug() << "no avc mode";
-  }
-}
-
-void RoomWindow::addSelfToUsersPage() {
-  // The participants page lists the own user once it is joined.
-  qDebug() << "RoomWindow::addSelfToUsersPage" << _isHost;
-  if (_usersPage)
-    _usersPage->addSelf(_isHost);
 }
 
 // ---- The own leave. ----
@@ -298,187 +256,19 @@ void RoomWindow::slot_onAppDataNotify(const vexo::String& key,
   qDebug().nospace().noquote() << "onAppDataNotify, key:" << k
                                << ",value:" << v;
   if (k == "meeting_host")
-    onHostNotice(v);
+    _notices.onHostNotice(v);
   else if (k == "meeting_focusVideo")
-    onFocusNotice(v);
+    _notices.onFocusNotice(v);
   else if (k == "conference_lecturer")
-    onLecturerNotice(v);
+    _notices.onLecturerNotice(v);
   else if (k == "meeting_muteAudioAll")
-    onMuteAllNotice(v);
+    _notices.onMuteAllNotice(v);
   else if (k == "meeting_lock")
-    onLockNotice(v);
+    _notices.onLockNotice(v);
   else if (k == "meeting_forbiddenCameraAll")
-    onCameraBanNotice(v);
+    _notices.onCameraBanNotice(v);
   else if (k == "meeting_serverRecord")
-    onServerRecordNotice(v);
-}
-
-QString RoomWindow::nameOf(const QString& uid) const {
-  const QString name = getUserName(uid);
-  return name.isEmpty() ? uid : name;
-}
-
-void RoomWindow::onHostNotice(const QString& value) {
-  // Only the echo of the window's own write names the own id; any other
-  // host notice is a real change and ends the wait for the echo.
-  if (_ownHostEcho && _isHost && value == _userId) {
-    _ownHostEcho = false;
-    return;
-  }
-  _ownHostEcho = false;
-  const QString old = _hostId;
-  _hostId = value;
-  if (value == _userId) {
-    if (!_isHost) {
-      showNotice(nameOf(value) + getStringVar("nyx3.meeting.you") +
-                 getStringVar("nyx3.meeting.tip.set_host_notify"));
-    }
-    _isHost = true;
-    hideFrameButton(_frameToolbar, FrameToolbar::StartRecord);
-    followHostLevelMonitor();
-    updateFocusView();
-    updateHostDisplay();
-  } else {
-    if (_hostId != old)
-      showNotice(nameOf(value) +
-                 getStringVar("nyx3.meeting.tip.set_host_notify"));
-    if (_audioPage && _audioPage->isMonitoringAudioLevel())
-      _audioPage->unmonitorAudioLevel();
-    if (_usersPage)
-      _usersPage->updateMaster(value);
-    _isHost = false;
-    updateHostDisplay();
-  }
-  if (_videoPage) {
-    _videoPage->updateViewName(value, nameOf(value));
-    if (!old.isEmpty() && old != value)
-      _videoPage->updateViewName(old, nameOf(old));
-    _videoPage->clearFocusVideo();
-  }
-  if (_avcMode && _videoPage) {
-    const QString avc = getAvcUserId();
-    if (!avc.isEmpty()) {
-      const std::string uid = avc.toUtf8().toStdString();
-      _videoPage->setLecturerVideo(
-          _videoPage->getUserDeviceId(avc).toStdString(), uid,
-          nameOf(avc).toUtf8().toStdString());
-    }
-  }
-  updateShareButton();
-  refreshInvitePage();
-}
-
-void RoomWindow::onFocusNotice(const QString& value) {
-  if (!_videoPage)
-    return;
-  if (_avcMode) {
-    _videoPage->clearFocusVideo();
-    return;
-  }
-  if (value.isEmpty()) {
-    _videoPage->clearFocusVideo();
-    _roles.setFocusView(nullptr);
-    return;
-  }
-  _roles.setFocusView(_videoPage->setFocusVideo(
-      std::string(), value.toUtf8().toStdString(), std::string()));
-  _hostControls.setCurrentView(nullptr);
-  _videoPage->clearLockedRecord();
-  showNotice(nameOf(value) +
-             getStringVar("nyx3.meeting.tip.set_focus_video_notify"));
-}
-
-void RoomWindow::onLecturerNotice(const QString& value) {
-  if (!_videoPage)
-    return;
-  if (value == _userId)
-    return;
-  const QString uid =
-      _avcMode ? QString::fromStdString(_videoPage->centreVideo().userId)
-               : value;
-  const QString name = nameOf(uid);
-  const std::string deviceId = _videoPage->getUserDeviceId(uid).toStdString();
-  const std::string id = uid.toUtf8().toStdString();
-  if (_avcMode) {
-    _videoPage->setLecturerVideo(deviceId, id, name.toUtf8().toStdString());
-    return;
-  }
-  if (uid.isEmpty()) {
-    _videoPage->clearLecturerVideo();
-  } else if (_audioPage && _audioPage->isMicrophoneOpened(id)) {
-    _videoPage->setLecturerVideo(deviceId, id, name.toUtf8().toStdString());
-  } else {
-    qDebug() << "microphone is closed";
-  }
-  qDebug().nospace().noquote() << "lecture uid" << uid
-                               << ",lecture name =" << name;
-}
-
-void RoomWindow::onMuteAllNotice(const QString& value) {
-  const bool allowed = value == "false";
-  if (_isHost) {
-    _muteAll = !allowed;
-    // The host's page offers the mute-all pair while speaking is allowed.
-    if (_usersPage)
-      _usersPage->updateAllMicphone(allowed);
-    updateHostDisplay();
-    return;
-  }
-  if (value != "true") {
-    if (_muteAll)
-      showTipMsg(getStringVar("nyx3.meeting.cancel_mute"), kTipMs);
-    _muteAll = false;
-    updateHostDisplay();
-    return;
-  }
-  if (!_muteAll)
-    showTipMsg(getStringVar("nyx3.meeting.mute"), kTipMs);
-  if (_audioPage)
-    _audioPage->openMicrophone(false, true);
-  updateMicrophoneState(false);
-  _muteAll = true;
-  updateHostDisplay();
-}
-
-void RoomWindow::onLockNotice(const QString& value) {
-  const bool locked = value.compare("true", Qt::CaseInsensitive) == 0;
-  if (_roomInfoBar)
-    _roomInfoBar->setLockState(locked);
-  if (!_isHost) {
-    showTipMsg(locked ? QString::fromUtf8("会议锁定")
-                      : QString::fromUtf8("会议解除锁定"),
-               kTipMs);
-  }
-  settings()->setRoomLocked(locked);
-}
-
-void RoomWindow::onCameraBanNotice(const QString& value) {
-  const bool banned = value == "true";
-  if (!_isHost) {
-    if (banned && _videoPage)
-      _videoPage->openLocaCamera(false);
-    if (_cameraBan != banned) {
-      showTipMsg(banned ? QString::fromUtf8("全体禁用视频")
-                        : QString::fromUtf8("解除禁用视频"),
-                 kTipMs);
-    }
-  }
-  _cameraBan = banned;
-  if (_usersPage)
-    _usersPage->updateForbiddenState(banned);
-}
-
-void RoomWindow::onServerRecordNotice(const QString& value) {
-  if (_isHost)
-    return;
-  if (value == "true") {
-    showTipMsg(QString::fromUtf8("主持人开启了云端录制"), kTipMs);
-    _serverRecordAnnounced = true;
-    return;
-  }
-  if (_serverRecordAnnounced)
-    showTipMsg(QString::fromUtf8("主持人关闭了云端录制"), kTipMs);
-  _serverRecordAnnounced = false;
+    _notices.onServerRecordNotice(v);
 }
 
 // ---- Connection status. ----
@@ -499,7 +289,7 @@ void RoomWindow::slot_onConnectionStatus(vexo::nyx::ConnectionStatus status) {
       showTipMsg(getStringVar("nyx3.meeting.tip.reconnect_succeed"), 2000);
       if (_isHost) {
         setHost(_userId);
-        followHostLevelMonitor();
+        _notices.followHostLevelMonitor();
       }
       clearInviteUserStatus();
       if (_remoteTitle)
@@ -539,7 +329,7 @@ void RoomWindow::slot_onOutgoingInviteStatusNotify(
   }
   RoomFrameFace* frame = _frame;
   settings()->SetRoomID(id);
-  _inviteRoomId = id;
+  _panels.kept.inviteRoomId = id;
   if (_invitePage)
     _invitePage->updateRoomId(id);
   if (!frame) {

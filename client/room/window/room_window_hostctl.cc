@@ -104,10 +104,10 @@ void RoomWindow::slot_rightclicked(CVideoView* view) {
   auto addOwnEntries = [&](bool connected) {
     const bool cameraOn = _screenToolbar
                               ? isChecked(_screenToolbar, "sc_locacamera")
-                              : _screenCameraOn;
+                              : _panels.kept.screenCameraOn;
     const bool micOn = _screenToolbar
                            ? isChecked(_screenToolbar, "sc_microphone")
-                           : _screenMicOn;
+                           : _panels.kept.screenMicOn;
     QAction* camera = add(getStringVar(
         cameraOn ? "nyx3.meeting.menu.close_local_video"
                  : "nyx3.meeting.menu.open_local_video"));

@@ -53,12 +53,6 @@ namespace {
 constexpr int kToolbarHideMs = 1000;
 constexpr int kMouseIdleMs = 3000;
 
-void stopTimer(QObject* owner, int* id) {
-  if (*id > 0)
-    owner->killTimer(*id);
-  *id = 0;
-}
-
 QToolButton* switchButton(SwitchToolbar* bar, const char* name) {
   return bar ? bar->findChild<QToolButton*>(name) : nullptr;
 }
@@ -79,35 +73,16 @@ void RoomWindow::setIntervalScale(double scale) {
   _layoutTiming.setIntervalScale(scale);
 }
 
-void RoomWindow::restartLayoutTimer(int* id, int ms) {
-  stopTimer(this, id);
-  *id = startTimer(_layoutTiming.interval(ms), Qt::CoarseTimer);
-}
-
 // ---- Toolbars ------------------------------------------------------------
-
-CVideoView* RoomWindow::toolbarCoveredView() const {
-  if (!_videoPage || !_videoPage->centerLayout())
-    return nullptr;
-  CVideoOneCenterLayout* centre = _videoPage->centerLayout();
-  if (isScreenInUse()) {
-    // A shared screen fills the centre; the toolbar covers the foot of the
-    // thumbnail column instead.
-    const QList<CVideoView*> shown =
-        centre->bar() ? centre->bar()->getShownViews() : QList<CVideoView*>();
-    return shown.isEmpty() ? nullptr : shown.last();
-  }
-  return centre->getCenterVideo();
-}
 
 void RoomWindow::showToolbar(bool show) {
   if (_roomInfoBar)
     _roomInfoBar->setLockState(settings()->getRoomParams().is_lock);
-  placeRecordToolbar();
+  _placer.placeRecordToolbar();
   int height = 0;
   if (_frameToolbar) {
     height = _frameToolbar->height();
-    CVideoView* covered = toolbarCoveredView();
+    CVideoView* covered = _placer.toolbarCoveredView();
     if (show) {
       if (covered)
         covered->setCaptionBottom(height);
@@ -116,7 +91,7 @@ void RoomWindow::showToolbar(bool show) {
       _frameToolbar->hide();
       if (covered)
         covered->setCaptionBottom(0);
-      hideShareSelector();
+      _placer.hideShareSelector();
     }
   }
   if (_switchToolbar)
@@ -126,36 +101,10 @@ void RoomWindow::showToolbar(bool show) {
     bubble->adjustPos(show ? height : 0);
 }
 
-void RoomWindow::placeRecordToolbar() {
-  const bool infoBar = _roomInfoBar && _roomInfoBar->isVisible();
-  if (_recordToolbar) {
-    _recordToolbar->setGeometry(
-        rp::recordToolbarRect(infoBar, _recordToolbar->height()));
-  } else {
-    _recordBarPlaced = true;
-    _recordBarBelowInfo = infoBar;
-  }
-  bool recording = false;
-  if (_recordToolbar)
-    recording = _recordToolbar->isVisible();
-  if (_videoPage && _videoPage->centerLayout()) {
-    if (CVideoView* centre = _videoPage->centerLayout()->getCenterVideo())
-      centre->setFocusButtonTop(
-          rp::centreTopOffset(infoBar, _fullScreen, recording));
-  }
-}
-
-void RoomWindow::placeSwitchToolbar() {
-  if (!_switchToolbar)
-    return;
-  _switchToolbar->setGeometry(rp::switchToolbarRect(
-      size(), _switchToolbar->buttonsWidth(), _switchToolbar->height()));
-}
-
 void RoomWindow::hideLayoutButton() {
   if (QToolButton* layout = switchButton(_switchToolbar, "videlayout"))
     layout->hide();
-  placeSwitchToolbar();
+  _placer.placeSwitchToolbar();
 }
 
 void RoomWindow::onVideoPageActived() {
@@ -164,14 +113,14 @@ void RoomWindow::onVideoPageActived() {
 }
 
 void RoomWindow::enterEvent(QEvent* e) {
-  stopTimer(this, &_toolbarHideTimer);
+  RoomLayoutTiming::stopTimer(this, &_toolbarHideTimer);
   showToolbar(true);
   QWidget::enterEvent(e);
 }
 
 void RoomWindow::leaveEvent(QEvent* e) {
   if (_toolbarHideTimer == 0) {
-    restartLayoutTimer(&_toolbarHideTimer, kToolbarHideMs);
+    _layoutTiming.restartTimer(this, &_toolbarHideTimer, kToolbarHideMs);
     _layoutTiming.markLeave();
   }
   QWidget::leaveEvent(e);
@@ -180,7 +129,7 @@ void RoomWindow::leaveEvent(QEvent* e) {
 void RoomWindow::mouseMoveEvent(QMouseEvent* e) {
   if (_frameToolbar && _frameToolbar->isHidden())
     showToolbar(true);
-  restartLayoutTimer(&_mouseIdleTimer, kMouseIdleMs);
+  _layoutTiming.restartTimer(this, &_mouseIdleTimer, kMouseIdleMs);
   if (isScreenInUse() && _screenToolbar && _screenToolbar->isVisible()) {
     QCoreApplication::sendEvent(_screenToolbar, e);
     return;
@@ -226,52 +175,36 @@ void RoomWindow::resizeEvent(QResizeEvent* e) {
     _frameToolbar->setGeometry(
         rp::frameToolbarRect(window, _frameToolbar->height()));
     if (_frameToolbar->isVisible())
-      placeShareSelector();
+      _placer.placeShareSelector();
   }
-  placeSwitchToolbar();
+  _placer.placeSwitchToolbar();
   if (_roomInfoBar)
     _roomInfoBar->setGeometry(rp::kInfoBar);
   if (_videoPage)
     _videoPage->setGeometry(0, 0, window.width(), window.height());
   const QPoint netStatePos =
       mapToGlobal(QPoint(0, 0)) + rp::kNetStateOffsetOnResize;
-  toNetStateDlg("pos", [netStatePos](CnetStateDlg* dlg) {
+  _panels.toNetStateDlg("pos", [netStatePos](CnetStateDlg* dlg) {
     dlg->move(netStatePos);
   });
-  toNetStateDlg("size", [](CnetStateDlg* dlg) {
+  _panels.toNetStateDlg("size", [](CnetStateDlg* dlg) {
     dlg->resize(rp::kNetStateSize);
     dlg->placeTips();
   });
-  placeTip();
-  placePageButtons();
-  placeRecordToolbar();
+  _placer.placeTip();
+  _placer.placePageButtons();
+  _placer.placeRecordToolbar();
   QWidget::resizeEvent(e);
 }
 
 void RoomWindow::moveEvent(QMoveEvent* e) {
   // The frame hands its own moves on: their position is the frame's.
   const QPoint netStatePos = e->pos() + rp::kNetStateOffsetOnMove;
-  toNetStateDlg("pos", [netStatePos](CnetStateDlg* dlg) {
+  _panels.toNetStateDlg("pos", [netStatePos](CnetStateDlg* dlg) {
     dlg->move(netStatePos);
   });
-  placePageButtons();
+  _placer.placePageButtons();
   QWidget::moveEvent(e);
-}
-
-void RoomWindow::placeShareSelector() {
-  QToolButton* share =
-      _frameToolbar ? _frameToolbar->findChild<QToolButton*>("screenshare")
-                    : nullptr;
-  if (!_sharedPage || !share)
-    return;
-  const QRect button(share->mapTo(this, QPoint(0, 0)), share->size());
-  const QPoint corner = rp::shareSelectorBottomLeft(size(), button);
-  _sharedPage->moveSelector(corner.x(), corner.y());
-}
-
-void RoomWindow::hideShareSelector() {
-  if (_sharedPage)
-    _sharedPage->showSelector(false, 0, 0);
 }
 
 void RoomWindow::paintEvent(QPaintEvent* e) {
@@ -317,7 +250,7 @@ void RoomWindow::createPageButtons() {
     (*button)->hide();
   }
   // Where the window's last resize would have put them.
-  placePageButtons();
+  _placer.placePageButtons();
 }
 
 void RoomWindow::setPageButtonsVisible(bool hasPrevious, bool hasNext) {
@@ -333,14 +266,6 @@ void RoomWindow::applyPageButtons() {
     _leftPageBtn->setVisible(_leftPageFlag);
   if (_rightPageBtn)
     _rightPageBtn->setVisible(_rightPageFlag);
-}
-
-void RoomWindow::placePageButtons() {
-  const QRect window(mapToGlobal(QPoint(0, 0)), size());
-  if (_leftPageBtn)
-    _leftPageBtn->move(rp::leftPageButtonPos(window, _leftPageBtn->size()));
-  if (_rightPageBtn)
-    _rightPageBtn->move(rp::rightPageButtonPos(window, _rightPageBtn->size()));
 }
 
 void RoomWindow::showEvent(QShowEvent* e) {
@@ -360,20 +285,13 @@ void RoomWindow::hideEvent(QHideEvent* e) {
 
 // ---- Full screen and layouts ---------------------------------------------
 
-QWidget* RoomWindow::findFrameLogged() const {
-  QWidget* frame = roomFrame();
-  if (!frame)
-    qDebug().noquote() << "find mgr =NULL,roomid=" + _roomId;
-  return frame;
-}
-
 bool RoomWindow::isFrameFullScreen() const {
-  QWidget* frame = findFrameLogged();
+  QWidget* frame = _placer.findFrameLogged();
   return frame && frame->isFullScreen();
 }
 
 void RoomWindow::showFrameScreen() {
-  QWidget* frame = findFrameLogged();
+  QWidget* frame = _placer.findFrameLogged();
   if (!frame)
     return;
   _frame->HideTitle();
@@ -389,7 +307,7 @@ void RoomWindow::showFrameScreen() {
       button->setToolTip(getStringVar(rp::fullScreenToolTipKey(false)));
     }
     if (_tipsMsg && _tipsMsg->isVisible())
-      placeTip();
+      _placer.placeTip();
   } else {
     frame->showFullScreen();
     _fullScreen = true;
@@ -409,18 +327,13 @@ void RoomWindow::onCenterDoubleClicked() {
   showFrameScreen();
 }
 
-void RoomWindow::leaveFullScreenOnEscape() {
-  if (QToolButton* button = switchButton(_switchToolbar, "fullscreen"))
-    Q_EMIT button->clicked(false);
-}
-
 void RoomWindow::keyPressEvent(QKeyEvent* e) {
   if (e->key() != Qt::Key_Escape) {
     e->accept();
     return;
   }
   if (isFrameFullScreen())
-    leaveFullScreenOnEscape();
+    _placer.leaveFullScreenOnEscape();
   // Escape travels on to the frame, which ignores it as well.
   e->ignore();
 }
@@ -455,18 +368,10 @@ void RoomWindow::showVideoLayout() {
 
 // ---- Tips, notices and boxes ---------------------------------------------
 
-void RoomWindow::placeTip() {
-  if (!_tipsMsg)
-    return;
-  QWidget* frame = roomFrame();
-  const QPoint framePos = frame ? frame->pos() : QPoint(0, 0);
-  _tipsMsg->move(rp::tipPos(geometry(), framePos, _tipsMsg->width()));
-}
-
 void RoomWindow::showTipMsg(const QString& text, int ms) {
   if (!getTipsMsg())
     return;
-  placeTip();
+  _placer.placeTip();
   _tipsMsg->setBigMsg(text, ms);
   setFocus();
 }
@@ -474,7 +379,7 @@ void RoomWindow::showTipMsg(const QString& text, int ms) {
 void RoomWindow::showStatusMsg(const QString& text, bool show) {
   if (!getTipsMsg())
     return;
-  placeTip();
+  _placer.placeTip();
   _tipsMsg->setStickyMsg(text, show);
 }
 
@@ -532,7 +437,7 @@ bool RoomWindow::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::KeyRelease:
       if (isTip && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
           isFrameFullScreen())
-        leaveFullScreenOnEscape();
+        _placer.leaveFullScreenOnEscape();
       break;
     default:
       break;
@@ -548,7 +453,7 @@ void RoomWindow::mousePressEvent(QMouseEvent* e) {
   if (_screenToolbar)
     QCoreApplication::sendEvent(_screenToolbar, e);
   const QPoint cursor = _layoutTiming.globalCursor();
-  QList<QWidget*> floating = floatingWidgets();
+  QList<QWidget*> floating = _placer.floatingWidgets();
   for (QWidget* widget : floating) {
     if (widget && widget->isVisible() &&
         widget->frameGeometry().contains(cursor)) {
@@ -557,16 +462,6 @@ void RoomWindow::mousePressEvent(QMouseEvent* e) {
       break;
     }
   }
-}
-
-QList<QWidget*> RoomWindow::floatingWidgets() const {
-  QList<QWidget*> widgets;
-  if (_usersPage)
-    widgets << _usersPage->floatingList();
-  if (_chatsPage)
-    widgets << _chatsPage->builtChatPageUI();
-  widgets << _invitePage << _tipsMsg;
-  return widgets;
 }
 
 // ---- Bit-rate title ------------------------------------------------------

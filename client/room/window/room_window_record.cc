@@ -86,11 +86,11 @@ void RoomWindow::showRecordTime(bool show) {
   // hears it when it is.
   if (show)
     getRecordToolbar();
-  toRecordToolbar([show](RecordToolbar* bar) { bar->showRecordTime(show); });
+  _panels.toRecordToolbar([show](RecordToolbar* bar) { bar->showRecordTime(show); });
 }
 
 void RoomWindow::setRecordPauseState(bool paused) {
-  toRecordToolbar([paused](RecordToolbar* bar) { bar->setPauseState(paused); });
+  _panels.toRecordToolbar([paused](RecordToolbar* bar) { bar->setPauseState(paused); });
 }
 
 void RoomWindow::clickStopRecordButton() {
@@ -110,7 +110,7 @@ void RoomWindow::showRecordStopped() {
 }
 
 void RoomWindow::showScreenRecordingTip(bool show) {
-  toScreenToolbar("recordingTip", [show](ScreenToolbar* bar) {
+  _panels.toScreenToolbar("recordingTip", [show](ScreenToolbar* bar) {
     bar->showRecordingTip(show);
   });
 }

@@ -68,7 +68,7 @@ void RoomWindow::setHost(const QString& uid) {
   } else {
     _isHost = true;
     _hostId = _userId;
-    _ownHostEcho = true;
+    _notices.setOwnHostEcho(true);
     if (_avcMode && _audioPage)
       _audioPage->unmonitorAudioLevel();
   }
