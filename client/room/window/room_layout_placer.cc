@@ -10,7 +10,7 @@
 #include "panels/cinvite_page.h"
 #include "room/pages/c_chat_page_ui.h"
 #include "room/pages/c_chats_page.h"
-#include "room/pages/c_tips_msg.h"
+#include "widgets/c_tips_msg.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/toolbars/frame_toolbar.h"
 #include "room/toolbars/record_toolbar.h"
