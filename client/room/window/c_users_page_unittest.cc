@@ -25,6 +25,8 @@
 #include "panels/testing/panels_test_util.h"
 #include "widgets/c_tips_msg.h"
 #include "room/participants/c_user_page_ui.h"
+#include "room/toolbars/c_num_tool_button.h"
+#include "room/toolbars/frame_toolbar.h"
 #include "room/window/room_window.h"
 #include "settings/c_set_name_dlg.h"
 #include "shell/setting_manager.h"
@@ -208,6 +210,28 @@ TEST_F(UsersPageTest, EventSlotsOnlyLogOnceTheWindowLeaves) {
   EXPECT_EQ(page->pendingMemberInfo(), 0);
   // The page's questions give no own user either.
   EXPECT_TRUE(page->getSelfUserId().isEmpty());
+}
+
+// The page's count reaches the room window's toolbar: its participants
+// button keeps the count of the last join or leave (the badge leaves out
+// a lone "1"), and a page emptied again leaves the last count standing.
+TEST_F(UsersPageTest, TheToolbarsParticipantsButtonFollowsTheCount) {
+  build();
+  auto* button = qobject_cast<CNumToolButton*>(
+      window->getFrameToolbar()->button(FrameToolbar::Users));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->numText().isEmpty());
+  join(user("ann@20", "Ann"));
+  EXPECT_EQ(button->numText(), "1");
+  join(user("bob@20", "Bob"));
+  join(user("cy@20", "Cy"));
+  EXPECT_EQ(button->numText(), "3");
+  leave(user("bob@20"));
+  EXPECT_EQ(button->numText(), "2");
+  leave(user("ann@20"));
+  leave(user("cy@20"));
+  EXPECT_EQ(window->getUsersPage()->participantCount(), 0);
+  EXPECT_EQ(button->numText(), "1");
 }
 
 TEST_F(UsersPageTest, JoinsAreNamedFromTheRecordTheBookOrTheIdAndCounted) {
