@@ -59,42 +59,18 @@
 #include "room/window/room_window_parts.h"
 #include "room/window/room_window_state.h"
 
-class CAudioPage;
-class CAudioSetMenu;
-class CChatsPage;
-class CModBase;
-class CRemoteMod;
-class CRemoteTitleLab;
-class CScreenPage;
-class CSettingManager;
-class CTipsMsg;
-class CUsersPage;
-class CVideoSetMenu;
-class CVideoView;
-class CWhiteBoard;
-class CWndManger;
-class CinvitePage;
+// The pages, toolbars and panels are declared with the window's state.
 class CSetPage;
+class CSettingManager;
+class CVideoView;
+class CWndManger;
 class LayoutMode;
 class PPC_Info;
 class QMenu;
-class CnetStateDlg;
-class CLivePage;
-class CRecordManager;
-class CSharedPage;
-class CSetWhiteboard;
 class ScreenRecorderFace;
-class FrameToolbar;
-class MsgBox;
-class QToolButton;
-class RecordToolbar;
-class RoomInfoToolBar;
-class ScreenToolbar;
-class SwitchToolbar;
 namespace vexo {
 namespace nyx {
 class IMLocalRecord;
-class IMStreamExporter;
 class IMScreen;
 }  // namespace nyx
 }  // namespace vexo
