@@ -627,6 +627,9 @@ class RoomWindow : public QWidget,
 
  private:
   void fillMenu(QMenu* menu, bool screen);
+  // The entries both menus have (meeting information, settings, the
+  // meeting's lock); whether |text| named one.
+  bool runSharedMenuEntry(const QString& text);
   void runMenuAt(QMenu* menu, QWidget* anchor, bool below);
   void sendLockRequest(int value);
   void placeOverFrame(QWidget* panel);

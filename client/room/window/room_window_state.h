@@ -13,7 +13,8 @@
 #include <QString>
 
 #include "agents/conference_results.h"
-#include "nyx/nyx_types.h"
+#include "nyx/nyx_room.h"
+#include "nyx/nyx_stream_exporter.h"
 #include "room/window/room_hostctl.h"
 #include "room/window/room_roles.h"
 
@@ -43,12 +44,6 @@ class RoomFrameFace;
 class RoomInfoToolBar;
 class ScreenToolbar;
 class SwitchToolbar;
-namespace vexo {
-namespace nyx {
-class IMStreamExporter;
-class IRoom;
-}  // namespace nyx
-}  // namespace vexo
 
 struct RoomWindowState {
   RoomFrameFace* _frame = nullptr;
@@ -61,6 +56,13 @@ struct RoomWindowState {
   QString _password;
   QString _userId;
   QString _hostId;
+  QString _extraText;
+  Agent_ConfInfo _confInfo;
+  vexo::nyx::RoomStats _netStats[2];
+  std::vector<std::string> _publishedCameras;
+  QList<CModBase*> _modPages;
+  int _lockFlags = 0;
+  int _closeReason = 0;
   bool _isHost = false;
   bool _hostAtJoin = false;
   bool _controlMode = false;
@@ -74,14 +76,11 @@ struct RoomWindowState {
   bool _cameraBan = false;
   bool _avcMode = false;
   bool _combineUserPage = false;
-  int _closeReason = 0;
-  QString _extraText;
-  Agent_ConfInfo _confInfo;
-  vexo::nyx::RoomStats _netStats[2];
-  std::vector<std::string> _publishedCameras;
-  QList<CModBase*> _modPages;
-  // Bit value 2: the meeting is locked.
-  int _lockFlags = 0;
+  // Layout state.
+  bool _leftPageFlag = false;
+  bool _rightPageFlag = false;
+  bool _fullScreen = false;
+  bool _leaving = false;
 
   // Pages, toolbars and panels.
   CTipsMsg* _tipsMsg = nullptr;
@@ -115,10 +114,4 @@ struct RoomWindowState {
   RoomRoles _roles;
   // What the host controls keep between a menu and its entries.
   RoomHostControls _hostControls;
-
-  // Layout state.
-  bool _leftPageFlag = false;
-  bool _rightPageFlag = false;
-  bool _fullScreen = false;
-  bool _leaving = false;
 };
