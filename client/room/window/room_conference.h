@@ -4,10 +4,10 @@
 // the conference's notices do to the own client (members taken out, the
 // media disconnected, the conference's update, a member's refusal, the
 // host's camera, microphone and share orders, the meeting's end drawing
-// near) and the own refusal of the host's camera request. It keeps the
-// address book's people, the duration prompt while it is open and the
-// parameters the lobby handed over for a wireless share. One per room
-// window, on the GUI thread.
+// near; the window sends the own refusal of the host's camera request).
+// It keeps the address book's people, the duration prompt while it is
+// open and the parameters the lobby handed over for a wireless share. One
+// per room window, on the GUI thread.
 
 #include <QString>
 
