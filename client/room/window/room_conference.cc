@@ -15,11 +15,13 @@
 #include "panels/conf_topics.h"
 #include "panels/crecord_manager.h"
 #include "panels/ppc_info.h"
+#include "room/faces/room_frame_face.h"
 #include "room/pages/c_audio_page.h"
 #include "room/participants/c_user_page_ui.h"
 #include "room/video/c_video_page.h"
 #include "room/window/c_users_page.h"
-#include "room/window/room_window.h"
+#include "room/window/room_window_calls.h"
+#include "room/window/room_window_state.h"
 #include "shell/message_boxes.h"
 
 namespace {
@@ -32,8 +34,6 @@ QString u8(const char* text) {
 // person can run yet.
 const char kBookLoading[] = "正在获取通讯录，请稍后重试";
 
-// Conference members are named by account and id type 2.
-constexpr int kMemberIdType = 2;
 // The desktop client's device code.
 constexpr int kOwnDeviceCode = 20;
 
@@ -81,10 +81,10 @@ QString memberKey(const QString& memberId, int deviceCode) {
 // ---- Names and records. ----
 
 vexo::nyx::User RoomConference::participant(const QString& memberId,
-                                            int deviceCode) {
+                                            int deviceCode) const {
   vexo::nyx::User user;
   user.userId = memberKey(memberId, deviceCode).toStdString();
-  user.extraInfo = RoomWindow::platformName(deviceCode).toStdString();
+  user.extraInfo = _platformName(deviceCode).toStdString();
   return user;
 }
 
@@ -123,43 +123,21 @@ QString RoomConference::hardwareNoticeReceiver() const {
 
 // ---- Notices. ----
 
-void RoomConference::sendCameraRefusal(int deviceCode, int action) {
-  const QSharedPointer<AddressBookPerson> self = _book.selfPerson();
-  if (!self) {
-    _w.showTipMsg(u8(kBookLoading), RoomWindow::kTipMs);
-    return;
-  }
-  const QString cmdData = RoomWindow::conferenceCommand(
-      action, _w._confInfo.confId,
-      self->getAccount() + RoomWindow::kDeviceSuffix);
-  qDebug().noquote() << "cmdType JsonString:" << cmdData;
-  Agent_RequestConfSendCmd request;
-  request.confId = _w._confInfo.confId;
-  request.bAllMember = 0;
-  Agent_ConfMemberEntry owner;
-  owner.memberId = _w._confInfo.ownerId;
-  owner.memberIdType = kMemberIdType;
-  owner.deviceType = deviceCode;
-  request.members.append(owner);
-  request.cmdData = cmdData;
-  Q_EMIT Conference_Agent::instance()->sig_conferenceSendCmd(request);
-}
-
 void RoomConference::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
   // The entries present are read, whatever count the notice claims.
-  const int at = _w._userId.indexOf(QLatin1Char('@'));
+  const int at = _s._userId.indexOf(QLatin1Char('@'));
   const QStringRef own =
-      at < 0 ? QStringRef(&_w._userId) : _w._userId.leftRef(at);
+      at < 0 ? QStringRef(&_s._userId) : _s._userId.leftRef(at);
   bool removed = false;
   for (const Agent_ConfNtyMember& entry : msg.members) {
     const bool isOwn = !entry.memberId.isEmpty() && entry.memberId == own &&
                        noticeDeviceCode(msg) == kOwnDeviceCode;
     if (isOwn && !removed) {
       Agent_RequestMemberQuitConf request;
-      request.confId = _w._confInfo.confId;
+      request.confId = _s._confInfo.confId;
       Q_EMIT Conference_Agent::instance()->sig_memberQuitConference(request);
       if (!_book.selfPerson()) {
-        _w.showTipMsg(u8(kBookLoading), RoomWindow::kTipMs);
+        _w.showTipMsg(u8(kBookLoading), RoomWindowCalls::kTipMs);
         return;
       }
       // The own leave comes after the other entries: it ends with a box
@@ -169,7 +147,7 @@ void RoomConference::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
     }
     if (isOwn)
       continue;
-    if (!_w._usersPage)
+    if (!_s._usersPage)
       continue;
     // A member without a row has nothing to take away: the page would
     // count one more leave (its count went below the rows) and tip it.
@@ -180,10 +158,10 @@ void RoomConference::onMembersRemoved(const Agent_ConfNtyMsg& msg) {
     if (entry.deviceType != 0) {
       static thread_local QString key;
       writeMemberKey(entry.memberId, entry.deviceType, &key);
-      if (!_w._usersPage->dockedList()->getUserItem(key))
+      if (!_s._usersPage->dockedList()->getUserItem(key))
         continue;
     }
-    _w._usersPage->slot_onUserLeaveNotify(
+    _s._usersPage->slot_onUserLeaveNotify(
         participant(entry.memberId, entry.deviceType));
   }
   if (removed)
@@ -194,10 +172,10 @@ void RoomConference::onMediaDisconnected(const Agent_ConfNtyMsg& msg) {
   if (msg.action != 121)
     return;
   if (!_book.selfPerson()) {
-    _w.showTipMsg(u8(kBookLoading), RoomWindow::kTipMs);
+    _w.showTipMsg(u8(kBookLoading), RoomWindowCalls::kTipMs);
     return;
   }
-  const QString own = accountOf(_w._userId);
+  const QString own = accountOf(_s._userId);
   for (const Agent_ConfNtyMemberDetail& entry : msg.memberDetails) {
     if (!entry.memberId.isEmpty() && entry.memberId == own) {
       forcedLeave(u8("您的媒体状态被主持人断开！"));
@@ -207,26 +185,22 @@ void RoomConference::onMediaDisconnected(const Agent_ConfNtyMsg& msg) {
 }
 
 void RoomConference::onConferenceUpdated(const Agent_ConfNtyMsg& msg) {
-  setConfTopicsText(&_w._confInfo, noticeTopics(msg));
+  setConfTopicsText(&_s._confInfo, noticeTopics(msg));
   if (PPC_Info* panel = _w.confInfoPanel())
-    panel->setConfInfo(_w._confInfo);
+    panel->setConfInfo(_s._confInfo);
   if (msg.action == 53) {
-    _w._lockFlags = msg.state;
-  } else if (msg.action == 58 && _w._isHost) {
-    _w.showTipMsg(u8("延长会议成功！"), RoomWindow::kTipMs);
+    _s._lockFlags = msg.state;
+  } else if (msg.action == 58 && _s._isHost) {
+    _w.showTipMsg(u8("延长会议成功！"), RoomWindowCalls::kTipMs);
     return;
   }
-  Q_EMIT _w.sig_conf_info_changed();
+  _w.emitConfInfoChanged();
 }
 
-void RoomConference::onConferenceCommand(const Agent_ConfNtyMsg& msg) {
-  const RoomWindow::ConfCommand command =
-      RoomWindow::parseConferenceCommand(msg.cmdData);
-  if (command.action != 12)
-    return;
+void RoomConference::onCameraRefused(const Agent_ConfNtyMsg& msg) {
   const QString name = RoomAddressBook::bookName(msg.memberId);
   _w.showTipMsg((name.isEmpty() ? msg.memberId : name) + u8("拒绝开启摄像头"),
-                RoomWindow::kTipMs);
+                RoomWindowCalls::kTipMs);
 }
 
 void RoomConference::onMediaControl(const Agent_ConfNtyMsg& msg) {
@@ -234,21 +208,21 @@ void RoomConference::onMediaControl(const Agent_ConfNtyMsg& msg) {
     case 13: {
       // Further notices arrive while the question is open; one of them
       // may end the meeting and take the window.
-      QPointer<RoomWindow> self(&_w);
+      QPointer<QWidget> self(&_widget);
       const int answer = showQuestionBox(u8("主持人请求开启您的摄像头"));
-      if (!self || _w._leaving)
+      if (!self || _s._leaving)
         return;
       if (answer == 1) {
-        if (_w._videoPage)
-          _w._videoPage->controlCamera(true);
+        if (_s._videoPage)
+          _s._videoPage->controlCamera(true);
       } else if (answer == 0) {
-        sendCameraRefusal(noticeDeviceCode(msg), 12);
+        _w.sendCameraRefusal(noticeDeviceCode(msg), 12);
       }
       break;
     }
     case 12:
-      if (_w._videoPage)
-        _w._videoPage->controlCamera(false);
+      if (_s._videoPage)
+        _s._videoPage->controlCamera(false);
       break;
     case 22: {
       _w.shareScreenMode(false);
@@ -256,16 +230,16 @@ void RoomConference::onMediaControl(const Agent_ConfNtyMsg& msg) {
       _w.showTipMsg(u8("主持人关闭了") +
                         (name.isEmpty() ? msg.memberId : name) +
                         u8("的桌面共享"),
-                    RoomWindow::kTipMs);
+                    RoomWindowCalls::kTipMs);
       break;
     }
     case 2:
-      if (_w._audioPage)
-        _w._audioPage->controlMicrophone(true);
+      if (_s._audioPage)
+        _s._audioPage->controlMicrophone(true);
       break;
     case 3:
-      if (_w._audioPage)
-        _w._audioPage->controlMicrophone(false);
+      if (_s._audioPage)
+        _s._audioPage->controlMicrophone(false);
       break;
     default:
       break;
@@ -273,13 +247,13 @@ void RoomConference::onMediaControl(const Agent_ConfNtyMsg& msg) {
 }
 
 void RoomConference::onMeetingEnding() {
-  if (!_w._isHost)
+  if (!_s._isHost)
     return;
   if (_extendDuration) {
     _extendDuration->show();
     return;
   }
-  auto* prompt = new ExtendDurationWidget(&_w);
+  auto* prompt = new ExtendDurationWidget(&_widget);
   _extendDuration = prompt;
   if (QWidget* frame = _w.roomFrame()) {
     int x = prompt->x(), y = prompt->y();
@@ -287,30 +261,31 @@ void RoomConference::onMeetingEnding() {
     prompt->move(x, y);
   }
   prompt->show();
-  QObject::connect(prompt, &ExtendDurationWidget::sig_btn_extend_Yes, &_w,
-                   &RoomWindow::slot_selectMinute);
-  QObject::connect(prompt, &ExtendDurationWidget::sig_btn_extend_No, &_w,
-                   &RoomWindow::slot_selectMinute_close);
+  RoomWindowCalls* w = &_w;
+  QObject::connect(prompt, &ExtendDurationWidget::sig_btn_extend_Yes, &_widget,
+                   [w](int minute) { w->slot_selectMinute(minute); });
+  QObject::connect(prompt, &ExtendDurationWidget::sig_btn_extend_No, &_widget,
+                   [w] { w->slot_selectMinute_close(); });
 }
 
 void RoomConference::forcedLeave(const QString& message) {
   // Once: a second notice naming the own client finds no conference.
-  _w._confInfo.confId.clear();
-  if (_w._videoPage)
-    _w._videoPage->clearRoomMarksOf(accountOf(_w._userId).toStdString());
-  if (_w._usersPage) {
-    _w._usersPage->clearUsers();
-    if (_w._usersPage->getParticipantsCount() == 1)
+  _s._confInfo.confId.clear();
+  if (_s._videoPage)
+    _s._videoPage->clearRoomMarksOf(accountOf(_s._userId).toStdString());
+  if (_s._usersPage) {
+    _s._usersPage->clearUsers();
+    if (_s._usersPage->getParticipantsCount() == 1)
       _w.hideLayoutButton();
   }
   _w.hidePopups();
-  if (_w._recordManager)
-    _w._recordManager->slot_stopRecord();
+  if (_s._recordManager)
+    _s._recordManager->slot_stopRecord();
   _w.LeavRoom();
   _w.emitLeaveRoom();
-  if (_w._frame) {
-    _w._frame->frameWidget()->deleteLater();
-    _w._frame->emitCloseHide(808);
+  if (_s._frame) {
+    _s._frame->frameWidget()->deleteLater();
+    _s._frame->emitCloseHide(808);
   }
   showInfoBox(message, nullptr);
 }

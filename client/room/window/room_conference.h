@@ -4,10 +4,10 @@
 // the conference's notices do to the own client (members taken out, the
 // media disconnected, the conference's update, a member's refusal, the
 // host's camera, microphone and share orders, the meeting's end drawing
-// near) and the own refusal of the host's camera request. It keeps the
-// address book's people, the duration prompt while it is open and the
-// parameters the lobby handed over for a wireless share. One per room
-// window, on the GUI thread.
+// near; the window sends the own refusal of the host's camera request).
+// It keeps the address book's people, the duration prompt while it is
+// open and the parameters the lobby handed over for a wireless share. One
+// per room window, on the GUI thread.
 
 #include <QString>
 
@@ -20,7 +20,14 @@ struct Agent_ConfNtyMsg;
 
 class RoomConference : public RoomWindowTopic {
  public:
-  using RoomWindowTopic::RoomWindowTopic;
+  // The platform a device code names (the room window's table).
+  using PlatformName = QString (*)(int deviceCode);
+
+  RoomConference(QWidget& widget,
+                 RoomWindowState& state,
+                 RoomWindowCalls& calls,
+                 PlatformName platformName)
+      : RoomWindowTopic(widget, state, calls), _platformName(platformName) {}
 
   // The part of a room user id before its first "@" (the whole id
   // without one).
@@ -32,18 +39,16 @@ class RoomConference : public RoomWindowTopic {
   static QString hardwareNotice(const QString& meetingNo);
   // The participant record of a conference member: "member@device" and
   // the device's platform.
-  static vexo::nyx::User participant(const QString& memberId, int deviceCode);
+  vexo::nyx::User participant(const QString& memberId, int deviceCode) const;
 
   // The conference's notices, by type.
   void onMembersRemoved(const Agent_ConfNtyMsg& msg);
   void onMediaDisconnected(const Agent_ConfNtyMsg& msg);
   void onConferenceUpdated(const Agent_ConfNtyMsg& msg);
-  void onConferenceCommand(const Agent_ConfNtyMsg& msg);
+  // A member refused the host's camera request.
+  void onCameraRefused(const Agent_ConfNtyMsg& msg);
   void onMediaControl(const Agent_ConfNtyMsg& msg);
   void onMeetingEnding();
-  // Tells the conference's owner that the own client refuses the host's
-  // camera request (|action|) on the owner's device |deviceCode|.
-  void sendCameraRefusal(int deviceCode, int action);
 
   RoomAddressBook& book() { return _book; }
   // The receiver of the hardware notice: "userId" of the parameters the
@@ -59,6 +64,7 @@ class RoomConference : public RoomWindowTopic {
   // goes; |message| is shown last.
   void forcedLeave(const QString& message);
 
+  PlatformName _platformName;
   RoomAddressBook _book;
   QWidget* _extendDuration = nullptr;
   QString _hardwareReply;

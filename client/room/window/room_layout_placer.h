@@ -14,10 +14,16 @@
 
 class CVideoView;
 class QWidget;
+class RoomPanels;
 
 class RoomLayoutPlacer : public RoomWindowTopic {
  public:
-  using RoomWindowTopic::RoomWindowTopic;
+  // |panels| keeps the recording toolbar's place until it is built.
+  RoomLayoutPlacer(QWidget& widget,
+                   RoomWindowState& state,
+                   RoomWindowCalls& calls,
+                   RoomPanels& panels)
+      : RoomWindowTopic(widget, state, calls), _panels(panels) {}
 
   // The view whose caption the bottom toolbar would cover.
   CVideoView* toolbarCoveredView() const;
@@ -33,4 +39,7 @@ class RoomLayoutPlacer : public RoomWindowTopic {
   // The floating widgets a press over a shared screen may activate, in
   // the order they are tried.
   QList<QWidget*> floatingWidgets() const;
+
+ private:
+  RoomPanels& _panels;
 };

@@ -16,9 +16,9 @@ class RoomNotices : public RoomWindowTopic {
  public:
   using RoomWindowTopic::RoomWindowTopic;
 
-  // Room data of another participant; a host's put-down command lowers
-  // the own hand (never a host's own).
-  void handleRoomData(const QString& data, bool isPublic);
+  // A host's put-down command in the room's data lowers the own hand
+  // (never a host's own).
+  void putOwnHandDown();
 
   // The room's application data, one key each.
   void onHostNotice(const QString& value);

@@ -109,7 +109,8 @@ RoomWindow::RoomWindow(const QString& roomId,
                        QWidget* parent,
                        const RoomWindowParts& parts,
                        RoomFrameFace* frame)
-    : QWidget(parent), _parts(parts), _roomId(roomId) {
+    : QWidget(parent), _parts(parts) {
+  _roomId = roomId;
   registerRoomWindowMetaTypes();
   _settings = parts.settings ? parts.settings : CSettingManager::instance();
   setFocusPolicy(Qt::ClickFocus);

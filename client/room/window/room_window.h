@@ -18,6 +18,9 @@
 // for (RoomPanels).
 // The window reaches its frame through RoomFrameFace, handed to it when
 // it is built, and the pages reach the window through RoomWindowFace.
+// What the window keeps of its meeting is a record of its own
+// (RoomWindowState); the topic classes that work on the window hold that
+// record and reach the window's methods through RoomWindowCalls.
 
 #include <functional>
 #include <memory>
@@ -43,56 +46,31 @@
 #include "nyx/nyx_room.h"
 #include "panels/update_reserve_conf_info.h"
 #include "room/faces/room_frame_face.h"
-#include "room/faces/room_window_face.h"
 #include "room/video/c_video_page.h"
 #include "room/window/room_address_book.h"
 #include "room/window/room_conference.h"
-#include "room/window/room_hostctl.h"
 #include "room/window/room_layout_placer.h"
 #include "room/window/room_layout_timing.h"
 #include "room/window/room_menus.h"
 #include "room/window/room_notices.h"
 #include "room/window/room_panels.h"
-#include "room/window/room_roles.h"
 #include "room/window/room_share_state.h"
+#include "room/window/room_window_calls.h"
 #include "room/window/room_window_parts.h"
+#include "room/window/room_window_state.h"
 
-class CAudioPage;
-class CAudioSetMenu;
-class CChatsPage;
-class CModBase;
-class CRemoteMod;
-class CRemoteTitleLab;
-class CScreenPage;
-class CSettingManager;
-class CTipsMsg;
-class CUsersPage;
-class CVideoSetMenu;
-class CVideoView;
-class CWhiteBoard;
-class CWndManger;
-class CinvitePage;
+// The pages, toolbars and panels are declared with the window's state.
 class CSetPage;
+class CSettingManager;
+class CVideoView;
+class CWndManger;
 class LayoutMode;
 class PPC_Info;
 class QMenu;
-class CnetStateDlg;
-class CLivePage;
-class CRecordManager;
-class CSharedPage;
-class CSetWhiteboard;
 class ScreenRecorderFace;
-class FrameToolbar;
-class MsgBox;
-class QToolButton;
-class RecordToolbar;
-class RoomInfoToolBar;
-class ScreenToolbar;
-class SwitchToolbar;
 namespace vexo {
 namespace nyx {
 class IMLocalRecord;
-class IMStreamExporter;
 class IMScreen;
 }  // namespace nyx
 }  // namespace vexo
@@ -101,15 +79,15 @@ class IMScreen;
 void registerRoomWindowMetaTypes();
 
 class RoomWindow : public QWidget,
-                   public RoomWindowFace,
-                   public vexo::nyx::IRoom::IListener {
+                   public RoomWindowCalls,
+                   public vexo::nyx::IRoom::IListener,
+                   private RoomWindowState {
   Q_OBJECT
  public:
   // The result of joinRoom when the window has no room.
   static constexpr int kNoRoomResult = 1005;
   // The device code the desktop client joins with.
   static constexpr const char* kDeviceSuffix = "@20";
-  static constexpr int kTipMs = 3000;
 
   // |frame| is the frame dialog that holds the window (none when null);
   // the window reaches it once it is built.
@@ -124,7 +102,7 @@ class RoomWindow : public QWidget,
   int joinRoom(const QString& userName, const QString& userId,
                const QString& password, bool isHost);
   // Leaves the room without closing it; the room stays held.
-  void LeavRoom();
+  void LeavRoom() override;
   // The frame is going: nothing of the window reaches it again.
   void leaveFrame() { _frame = nullptr; }
 
@@ -229,14 +207,14 @@ class RoomWindow : public QWidget,
   void setHost(const QString& uid);
   void setHostId(const QString& uid) override { _hostId = uid; }
   QString getHostId() const override { return _hostId; }
-  void updateHostDisplay();
-  void updateFocusView();
+  void updateHostDisplay() override;
+  void updateFocusView() override;
   bool hasFocusView() const { return _roles.focusView() != nullptr; }
   void clearFocusVideo();
   void clearLecturer();
   void releaseOwnRoles();
   void removeBoardOfUser(const QString& uid) override;
-  void refreshInvitePage();
+  void refreshInvitePage() override;
   void combineUserPage(bool checked) override;
 
   // Host controls and the conference.
@@ -251,6 +229,7 @@ class RoomWindow : public QWidget,
   void quitConferenceAndLeave();
   void deleteConferenceAndLeave();
   void sendHardwareNotice(const QString& meetingNo);
+  void sendCameraRefusal(int deviceCode, int action) override;
   static QString platformName(int deviceCode);
   void setParticipantCount(const QString& text) override;
 
@@ -258,7 +237,7 @@ class RoomWindow : public QWidget,
   bool applyScreenShare(const std::string& windowName) override;
   bool CheckIsShareWhiteBoard();
   bool isDesktopShareAllowed() const;
-  void updateShareButton();
+  void updateShareButton() override;
   bool isScreenSharing() const override;
   void clearScreenSharingFlag() { _screenSharing = false; }
   bool isScreenShareMode() const { return _screenShareMode; }
@@ -273,9 +252,9 @@ class RoomWindow : public QWidget,
   void clearStatsTitle();
   void closeRoom();
   void releaseRoomPanels();
-  void hidePopups();
-  void hideLayoutButton();
-  void emitLeaveRoom();
+  void hidePopups() override;
+  void hideLayoutButton() override;
+  void emitLeaveRoom() override;
   void emitRoomLeaveCode();
   bool isFullScreenFlag() const { return _fullScreen; }
 
@@ -408,7 +387,7 @@ class RoomWindow : public QWidget,
   void slot_fullScreen(bool checked);
   void onCenterDoubleClicked();
   void onVideoPageActived();
-  void onRoomdoleave();
+  void onRoomdoleave() override;
 
   // Local microphone and camera.
   void showAudioSetMenu();
@@ -445,7 +424,7 @@ class RoomWindow : public QWidget,
   void slot_layoutMode(int modeType);
   void slot_liveFunction();
   void slots_closemeeting();
-  void slots_open_Annotation(bool on);
+  void slots_open_Annotation(bool on) override;
   void slot_hide_toolbar();
   void slot_close_sharepage();
   void slot_startRecord();
@@ -486,8 +465,8 @@ class RoomWindow : public QWidget,
   void slot_dicconnect_respond(bool isSuccess, QString statusCode,
                                QString statusMsg);
   void slot_ExtendDuration_respond(int re);
-  void slot_selectMinute(int minute);
-  void slot_selectMinute_close();
+  void slot_selectMinute(int minute) override;
+  void slot_selectMinute_close() override;
   void slot_getConferenceMemberInfoList();
   void slot_updateConfInfo(UpdateReserveConfInfo confInfo);
 
@@ -498,15 +477,15 @@ class RoomWindow : public QWidget,
 
   // Menus and panels.
   void showMoreItem(bool checked);
-  void slot_up_screen_menu(bool checked);
+  void slot_up_screen_menu(bool checked) override;
   void on_menuAction_trigger(QAction* action);
   void on_menuAction_up_screen_trigger(QAction* action);
   void selectMode(bool checked);
   void settingMedia(bool checked);
   void slot_confInfoMenu(bool checked);
-  void showInviteing(bool checked);
-  void showUsersList(bool checked);
-  void showChatsList(bool checked);
+  void showInviteing(bool checked) override;
+  void showUsersList(bool checked) override;
+  void showChatsList(bool checked) override;
   void showAudioSetPage();
   void showVideoSetPage();
   void showRemoteBtn(bool ishowBtn) override;
@@ -567,39 +546,12 @@ class RoomWindow : public QWidget,
 
   RoomWindowParts _parts;
   CSettingManager* _settings = nullptr;
-  RoomFrameFace* _frame = nullptr;
 
-  // The room. The listener lock keeps the SDK's thread off a window that
-  // is being destroyed: the listener calls take it, and the destructor
-  // clears _listening under it after taking the window off the room.
-  vexo::nyx::IRoom* _room = nullptr;
+  // The listener lock keeps the SDK's thread off a window that is being
+  // destroyed: the listener calls take it, and the destructor clears
+  // _listening under it after taking the window off the room.
   mutable QMutex _listenerLock;
   bool _listening = false;
-
-  QString _roomId;
-  QString _userName;
-  QString _password;
-  QString _userId;
-  QString _hostId;
-  bool _isHost = false;
-  bool _hostAtJoin = false;
-  bool _controlMode = false;
-  bool _openAudioAfterJoin = false;
-  bool _openVideoAfterJoin = false;
-  bool _leaveTips = true;
-  bool _shareOnJoin = false;
-  bool _screenShareMode = false;
-  bool _screenSharing = false;
-  bool _muteAll = false;
-  bool _cameraBan = false;
-  bool _avcMode = false;
-  bool _combineUserPage = false;
-  int _closeReason = 0;
-  QString _extraText;
-  Agent_ConfInfo _confInfo;
-  vexo::nyx::RoomStats _netStats[2];
-  std::vector<std::string> _publishedCameras;
-  QList<CModBase*> _modPages;
 
   // Timers (0: not running).
   int _mouseIdleTimer = 0;
@@ -607,45 +559,11 @@ class RoomWindow : public QWidget,
   int _statsTimer = 0;
   int _netSampleTimer = 0;
 
-  // Pages, toolbars and panels.
-  CTipsMsg* _tipsMsg = nullptr;
-  CUsersPage* _usersPage = nullptr;
-  CAudioPage* _audioPage = nullptr;
-  CVideoPage* _videoPage = nullptr;
-  CChatsPage* _chatsPage = nullptr;
-  CScreenPage* _screenPage = nullptr;
-  CWhiteBoard* _whiteBoard = nullptr;
-  CRemoteMod* _remoteMod = nullptr;
-  CnetStateDlg* _netStateDlg = nullptr;
-  CLivePage* _livePage = nullptr;
-  CRecordManager* _recordManager = nullptr;
-  FrameToolbar* _frameToolbar = nullptr;
-  CAudioSetMenu* _audioSetMenu = nullptr;
-  CVideoSetMenu* _videoSetMenu = nullptr;
-  SwitchToolbar* _switchToolbar = nullptr;
-  RecordToolbar* _recordToolbar = nullptr;
-  ScreenToolbar* _screenToolbar = nullptr;
-  RoomInfoToolBar* _roomInfoBar = nullptr;
-  CinvitePage* _invitePage = nullptr;
-  CSharedPage* _sharedPage = nullptr;
-  CSetWhiteboard* _setWhiteboard = nullptr;
-  // Builds the parts above that come when first asked for, and keeps
-  // what they are told until then.
-  friend class RoomPanels;
-  RoomPanels _panels{*this};
-  QToolButton* _leftPageBtn = nullptr;
-  QToolButton* _rightPageBtn = nullptr;
+  // Builds the toolbars and panels that come when first asked for, and
+  // keeps what they are told until then.
+  RoomPanels _panels{*this, *this, *this};
   std::unique_ptr<ScreenRecorderFace> _ownScreenRecorder;
   ScreenRecorderFace* _screenRecorder = nullptr;
-  vexo::nyx::IMStreamExporter* _exporter = nullptr;
-  MsgBox* _msgBox = nullptr;
-  CRemoteTitleLab* _remoteTitle = nullptr;
-
-  // Layout state.
-  bool _leftPageFlag = false;
-  bool _rightPageFlag = false;
-  bool _fullScreen = false;
-  bool _leaving = false;
 
   // ---- Members the layout and window events add below this line. ----
  public:
@@ -661,8 +579,7 @@ class RoomWindow : public QWidget,
 
  private:
   RoomLayoutTiming _layoutTiming;
-  friend class RoomLayoutPlacer;
-  RoomLayoutPlacer _placer{*this};
+  RoomLayoutPlacer _placer{*this, *this, *this, _panels};
 
   // ---- Members the room events add below this line. ----
  public:
@@ -686,8 +603,7 @@ class RoomWindow : public QWidget,
   int handsPutDown() const { return _notices.handsPutDown(); }
 
  private:
-  friend class RoomNotices;
-  RoomNotices _notices{*this};
+  RoomNotices _notices{*this, *this, *this};
 
   // ---- Members the roles and the room menus add below this line. ----
  public:
@@ -696,7 +612,8 @@ class RoomWindow : public QWidget,
   QMenu* screenMenu();
   LayoutMode* layoutChooser() const;
   CSetPage* mediaSettingsPage() const { return _menus.mediaSettings(); }
-  PPC_Info* confInfoPanel() const;
+  PPC_Info* confInfoPanel() const override;
+  void emitConfInfoChanged() override { Q_EMIT sig_conf_info_changed(); }
   // Bit value 2: the meeting is locked.
   int lockFlags() const { return _lockFlags; }
   void setLockFlags(int flags) { _lockFlags = flags; }
@@ -710,14 +627,14 @@ class RoomWindow : public QWidget,
 
  private:
   void fillMenu(QMenu* menu, bool screen);
+  // The entries both menus have (meeting information, settings, the
+  // meeting's lock); whether |text| named one.
+  bool runSharedMenuEntry(const QString& text);
   void runMenuAt(QMenu* menu, QWidget* anchor, bool below);
   void sendLockRequest(int value);
   void placeOverFrame(QWidget* panel);
 
   RoomMenus _menus;
-  // The views the room-wide roles are shown on.
-  RoomRoles _roles;
-  int _lockFlags = 0;
 
   // ---- Members the view menu and the host controls add below this line. ----
  public:
@@ -730,9 +647,6 @@ class RoomWindow : public QWidget,
   CVideoView* focusView() const { return _roles.focusView(); }
   bool statsShown() const { return _hostControls.statsShown(); }
   QString mixRecordPath() const { return _hostControls.mixRecordPath(); }
-
- private:
-  RoomHostControls _hostControls;
 
   // ---- Members the conference service adds below this line. ----
  public:
@@ -757,8 +671,7 @@ class RoomWindow : public QWidget,
   void setSelfPersonSource(RoomAddressBook::SelfPersonSource source);
 
  private:
-  friend class RoomConference;
-  RoomConference _conference{*this};
+  RoomConference _conference{*this, *this, *this, &RoomWindow::platformName};
 
   // ---- Members screen and whiteboard sharing add below this line. ----
  public:

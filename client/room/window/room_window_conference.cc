@@ -162,6 +162,28 @@ void RoomWindow::sendHardwareNotice(const QString& meetingNo) {
                                    "kzr-control-hardware", json, json);
 }
 
+void RoomWindow::sendCameraRefusal(int deviceCode, int action) {
+  const QSharedPointer<AddressBookPerson> self =
+      _conference.book().selfPerson();
+  if (!self) {
+    showTipMsg(u8("正在获取通讯录，请稍后重试"), kTipMs);
+    return;
+  }
+  const QString cmdData = conferenceCommand(action, _confInfo.confId,
+                                            self->getAccount() + kDeviceSuffix);
+  qDebug().noquote() << "cmdType JsonString:" << cmdData;
+  Agent_RequestConfSendCmd request;
+  request.confId = _confInfo.confId;
+  request.bAllMember = 0;
+  Agent_ConfMemberEntry owner;
+  owner.memberId = _confInfo.ownerId;
+  owner.memberIdType = kMemberIdType;
+  owner.deviceType = deviceCode;
+  request.members.append(owner);
+  request.cmdData = cmdData;
+  Q_EMIT Conference_Agent::instance()->sig_conferenceSendCmd(request);
+}
+
 // ---- Notices. ----
 
 void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QString) {
@@ -208,7 +230,9 @@ void RoomWindow::slot_onReceivedConferenceNotification(Agent_ConfNtyMsg msg, QSt
       _conference.onConferenceUpdated(msg);
       break;
     case 19:
-      _conference.onConferenceCommand(msg);
+      // A member refused the host's camera request.
+      if (parseConferenceCommand(msg.cmdData).action == 12)
+        _conference.onCameraRefused(msg);
       break;
     case 22:
       _conference.onMediaControl(msg);
@@ -250,8 +274,7 @@ void RoomWindow::slot_onGetConferenceMemberInfoList(
     if (member.deviceType != 0)
       continue;
     const int terminal = member.field27;
-    vexo::nyx::User user =
-        RoomConference::participant(member.memberId, terminal);
+    vexo::nyx::User user = _conference.participant(member.memberId, terminal);
     QString name = member.field2;
     if (name.isEmpty())
       name = RoomAddressBook::bookName(member.memberId);

@@ -84,14 +84,16 @@ void RoomWindow::slot_onPublicData(QString data, vexo::nyx::uint32 len,
                                    const vexo::UserId& fromId) {
   qDebug().nospace().noquote() << "onPublicData, len:" << len
                                << ",fromId:" << fromStd(fromId);
-  _notices.handleRoomData(data, true);
+  if (roomDataCommand(data.toLatin1()) == kPutDownAll)
+    _notices.putOwnHandDown();
 }
 
 void RoomWindow::slot_onPrivateData(QString data, vexo::nyx::uint32 len,
                                     const vexo::UserId& fromId) {
   qDebug().nospace().noquote() << "onPrivateData, len:" << len
                                << ",fromId:" << fromStd(fromId);
-  _notices.handleRoomData(data, false);
+  if (roomDataCommand(data.toLatin1()) == kPutDownOne)
+    _notices.putOwnHandDown();
 }
 
 // ---- Join result. ----

@@ -126,11 +126,7 @@ void RoomWindow::slot_up_screen_menu(bool) {
   runMenuAt(menu, qobject_cast<QWidget*>(sender()), true);
 }
 
-void RoomWindow::on_menuAction_trigger(QAction* action) {
-  if (!action)
-    return;
-  const QString text = action->text();
-  qDebug().noquote() << "on_menuAction_trigger" << text;
+bool RoomWindow::runSharedMenuEntry(const QString& text) {
   if (text.contains(u8(kMeetingInfo)))
     slot_confInfoMenu(true);
   else if (text.contains(u8(kSettings)))
@@ -139,7 +135,19 @@ void RoomWindow::on_menuAction_trigger(QAction* action) {
     sendLockRequest(kLockMeeting);
   else if (text.contains(u8(kLockOn)))
     sendLockRequest(kUnlockMeeting);
-  else if (text.contains(u8(kShareLockOffText)))
+  else
+    return false;
+  return true;
+}
+
+void RoomWindow::on_menuAction_trigger(QAction* action) {
+  if (!action)
+    return;
+  const QString text = action->text();
+  qDebug().noquote() << "on_menuAction_trigger" << text;
+  if (runSharedMenuEntry(text))
+    return;
+  if (text.contains(u8(kShareLockOffText)))
     sendLockRequest(kShareLockOff);
   else if (text.contains(u8(kShareLockOnText)))
     sendLockRequest(kShareLockOn);
@@ -154,14 +162,8 @@ void RoomWindow::on_menuAction_up_screen_trigger(QAction* action) {
     showInviteing(true);
   else if (text.contains(u8(kChat)))
     showChatsList(true);
-  else if (text.contains(u8(kMeetingInfo)))
-    slot_confInfoMenu(true);
-  else if (text.contains(u8(kSettings)))
-    settingMedia(true);
-  else if (text.contains(u8(kLockOff)))
-    sendLockRequest(kLockMeeting);
-  else if (text.contains(u8(kLockOn)))
-    sendLockRequest(kUnlockMeeting);
+  else
+    runSharedMenuEntry(text);
 }
 
 void RoomWindow::sendLockRequest(int value) {
