@@ -38,12 +38,13 @@ class FakeSystemResolver {
     names_["localhost"] = {"127.0.0.1", "::1"};
     previous_ = SetSystemResolverForTesting({&GetAddrInfo, &FreeAddrInfo});
   }
-  // Opens the gate and waits for the lookups held, so that none is in our
-  // functions once they are replaced back.
+  // Opens the gate and waits for the lookups held and for the answers
+  // given and not yet freed, so that none is in our functions, and no answer
+  // of ours reaches the system's freeaddrinfo, once they are replaced back.
   ~FakeSystemResolver() {
     Open();
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return running_ == 0; });
+    changed_.wait(lock, [&] { return running_ == 0 && unfreed_ == 0; });
     lock.unlock();
     SetSystemResolverForTesting(previous_);
     instance_ = nullptr;
@@ -109,6 +110,9 @@ class FakeSystemResolver {
       delete res;
       res = next;
     }
+    std::lock_guard<std::mutex> lock(instance_->mutex_);
+    --instance_->unfreed_;
+    instance_->changed_.notify_all();
   }
 
   static bool EndsWith(const std::string& text, const std::string& tail) {
@@ -134,6 +138,10 @@ class FakeSystemResolver {
         auto it = names_.find(name);
         ips = it != names_.end() ? it->second : others_;
       }
+      // Counted before the lock goes, so that the destructor never sees
+      // this lookup neither held nor answered.
+      if (!ips.empty())
+        ++unfreed_;
     }
     if (ips.empty())
       return EAI_NONAME;
@@ -164,6 +172,8 @@ class FakeSystemResolver {
   std::map<std::string, int> lookups_;
   bool open_ = true;
   int running_ = 0;
+  // Answers given whose list FreeAddrInfo has not had back yet.
+  int unfreed_ = 0;
   int most_ = 0;
 };
 
