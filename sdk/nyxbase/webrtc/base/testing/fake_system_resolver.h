@@ -139,7 +139,7 @@ class FakeSystemResolver {
         ips = it != names_.end() ? it->second : others_;
       }
       // Counted before the lock goes, so that the destructor never sees
-      // this lookup neither held nor answered.
+      // this lookup as neither held nor answered.
       if (!ips.empty())
         ++unfreed_;
     }
