@@ -109,7 +109,9 @@ RoomWindow::RoomWindow(const QString& roomId,
                        QWidget* parent,
                        const RoomWindowParts& parts,
                        RoomFrameFace* frame)
-    : QWidget(parent), _parts(parts) {
+    : QWidget(parent),
+      RoomWindowBase(static_cast<QWidget&>(*this)),
+      _parts(parts) {
   _roomId = roomId;
   registerRoomWindowMetaTypes();
   _settings = parts.settings ? parts.settings : CSettingManager::instance();

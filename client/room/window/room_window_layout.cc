@@ -59,20 +59,6 @@ QToolButton* switchButton(SwitchToolbar* bar, const char* name) {
 
 }  // namespace
 
-// ---- Tests' hooks --------------------------------------------------------
-
-void RoomWindow::setLayoutClock(std::function<qint64()> now) {
-  _layoutTiming.setClock(std::move(now));
-}
-
-void RoomWindow::setCursorSource(std::function<QPoint()> globalCursor) {
-  _layoutTiming.setCursorSource(std::move(globalCursor));
-}
-
-void RoomWindow::setIntervalScale(double scale) {
-  _layoutTiming.setIntervalScale(scale);
-}
-
 // ---- Toolbars ------------------------------------------------------------
 
 void RoomWindow::showToolbar(bool show) {

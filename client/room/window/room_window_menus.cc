@@ -62,10 +62,6 @@ PPC_Info* RoomWindow::confInfoPanel() const {
   return static_cast<PPC_Info*>(_menus.confInfoPanel());
 }
 
-void RoomWindow::setMenuRunner(RoomMenus::MenuRunner runner) {
-  _menus.setRunner(std::move(runner));
-}
-
 QMenu* RoomWindow::moreMenu() {
   return _menus.moreMenu([this](QMenu* menu) {
     connect(menu, &QMenu::triggered, this, &RoomWindow::on_menuAction_trigger);

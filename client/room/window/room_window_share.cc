@@ -393,16 +393,12 @@ void RoomWindow::slots_closeOtherScreenShare() {
 
 // ---- New whiteboards. ----
 
-QSize RoomWindow::whiteboardSize(const QSize& screen) {
+QSize RoomWindowBase::whiteboardSize(const QSize& screen) {
   int width = std::min(screen.width(), kBoardMaxWidth);
   const int height = std::min(screen.height(), kBoardMaxHeight);
   // The board keeps 4:3 lying and 3:4 standing.
   width = width > height ? height * 4 / 3 : height * 3 / 4;
   return QSize(width, height);
-}
-
-void RoomWindow::setScreenSizeSource(std::function<QSize()> source) {
-  _shareState.setScreenSizeSource(std::move(source));
 }
 
 vexo::nyx::WindowId RoomWindow::frameWindowId() const {
