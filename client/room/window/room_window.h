@@ -83,29 +83,9 @@ class RoomWindow : public QWidget,
   // control's list and marks and the recording tip that came before are
   // given to it then.
   ScreenToolbar* getScreenToolbar() const;
-  // A participant who may control the shared screen joined (|add|) or left.
-  void updateScreenUserList(const QString& uid,
-                            const QString& name,
-                            bool add) override;
-  // The small recording toolbar, built when a recording first shows it
-  // (or when first asked for), with the place and states it was given.
-  RecordToolbar* getRecordToolbar() const;
-  // The network state dialog, built when first shown (the pointer over
-  // the info bar's network mark) or asked for, with the own camera's state
-  // and the place the window gave it.
-  CnetStateDlg* getNetStateDlg() const;
-  // The panels and device menus below are built when first asked for (a
-  // meeting seldom opens them; building them all would slow every join);
-  // none without a room.
-  CinvitePage* getInvitePage() const override;
+  // The panels and device menus below are built when first asked for
+  // (as are RoomWindowBase's); none without a room.
   CSharedPage* getSharedPage() const;
-  CSetWhiteboard* getSetWhiteboard() const;
-  CLivePage* getLivePage() const;
-  // The window's tip (a small window of its own) comes with the first
-  // tip or status line, or when asked for here.
-  CTipsMsg* getTipsMsg() const;
-  // The host's confirmation box, built with the first question.
-  MsgBox* getMsgBox() const;
   CAudioSetMenu* getAudioSetMenu() const;
   CVideoSetMenu* getVideoSetMenu() const;
   // The gallery's page buttons (small windows of their own) come with the
@@ -147,11 +127,7 @@ class RoomWindow : public QWidget,
   // Host controls and the conference.
   void muteAllThroughConference(bool unmute) override;
   void lockConference(int value);
-  void forwardMemberName(const QString& uid, const QString& name) override;
   void connectConference();
-  void requestMemberList();
-  void notifyScreenShareStart();
-  void notifyScreenShareStop();
   void deleteConference();
   void quitConferenceAndLeave();
   void deleteConferenceAndLeave();
@@ -185,8 +161,6 @@ class RoomWindow : public QWidget,
   // The menus and the panels over the frame.
   QMenu* moreMenu();
   QMenu* screenMenu();
-  LayoutMode* layoutChooser() const;
-  PPC_Info* confInfoPanel() const override;
   void emitConfInfoChanged() override { Q_EMIT sig_conf_info_changed(); }
 
   // RoomWindowFace.
@@ -216,18 +190,13 @@ class RoomWindow : public QWidget,
   vexo::nyx::MediaStats getMediaStats(
       const std::string& deviceId) const override;
   void setLocalVideoAvailable(bool available) override;
-  QString getAvcUserId() const override;
-  QString getAvcUserName() const override;
   std::string getFocusVideoId() const override;
   std::string getAvcFocusVideoId() const override;
-  void updateRoomAppData(const std::string& key,
-                         const std::string& value) override;
   bool isScreenInUse() const override;
   void clearScreenShown() override;
   void clearRoomFocusVideo() override;
   void clearRoomLecturer() override;
   CRemoteMod* getRemotePage() const override { return _remoteMod; }
-  QString getUserPlatform(const QString& uid) const override;
   bool rtspMicOpened() const override;
   bool isMuteAll() const override { return _muteAll; }
   void onRemoteMicrophoneStatus(const QString& uid, bool open) override;
@@ -238,20 +207,7 @@ class RoomWindow : public QWidget,
   bool isAvcMode() const override { return _avcMode; }
   int startFakebyAudio() override;
   int stopFakeClient() override;
-  bool hasRtspClient() const override;
-  QString rtspErrorText() const override;
-  bool isActiveWindow() const override { return QWidget::isActiveWindow(); }
-  void raiseFrame() override;
-  vexo::nyx::WindowId frameWindowId() const override;
-  QString imReceiver() const override;
-  CNumToolButton* frameChatButton() const override;
-  CNumToolButton* screenChatButton() const override;
-  bool frameToolbarVisible() const override;
-  int frameToolbarHeight() const override;
-  bool screenToolbarVisible() const override;
-  void moveScreenToolbar(bool show) override;
   QWidget* roomFrame() const override;
-  bool roomIsWorking() const override;
   void updateScreenShareState(const QString& uid, bool sharing) override;
   void setScreenSharing(bool sharing) override { _screenSharing = sharing; }
   void updateLocascreenState(bool sharing,
@@ -263,16 +219,8 @@ class RoomWindow : public QWidget,
                        const std::string& deviceId) override;
   void removeScreenRender(vexo::nyx::IMScreen* screen,
                           const std::string& deviceId) override;
-  // What the record manager asks and tells.
-  bool isOwnMicrophoneOpen() const override;
-  QString roomMonitorId() const override;
+  // What the record manager tells.
   void showRecordTime(bool show) override;
-  void setRecordPauseState(bool paused) override;
-  void clickStopRecordButton() override;
-  void showRecordStarted() override;
-  void showRecordStopped() override;
-  void showScreenRecordingTip(bool show) override;
-  RecordLayoutSource recordLayoutSource() const override;
 
   // IRoom::IListener; the SDK's thread.
   void onJoinResult(Result result) override;
@@ -470,15 +418,10 @@ class RoomWindow : public QWidget,
   void buildRoomInfoBar();
   void connectListenerSignals();
   void logAvcMode();
-  void fillMenu(QMenu* menu, bool screen);
   // The entries both menus have (meeting information, settings, the
   // meeting's lock); whether |text| named one.
   bool runSharedMenuEntry(const QString& text);
-  void runMenuAt(QMenu* menu, QWidget* anchor, bool below);
-  void sendLockRequest(int value);
   void placeOverFrame(QWidget* panel);
-  void notifyShareLimit();
-  QToolButton* annotationButton() const;
 
   RoomWindowParts _parts;
 

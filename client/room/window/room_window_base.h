@@ -39,9 +39,12 @@
 #include "room/window/room_window_calls.h"
 #include "room/window/room_window_state.h"
 
+class CNumToolButton;
 class CSetPage;
 class CSettingManager;
 class CVideoView;
+class LayoutMode;
+class PPC_Info;
 class QWidget;
 namespace vexo {
 namespace nyx {
@@ -115,6 +118,65 @@ class RoomWindowBase : public RoomWindowCalls, protected RoomWindowState {
   vexo::nyx::IMStreamExporter* streamExporter() const override {
     return _exporter;
   }
+
+  // The toolbars, panels and the tip built when first asked for (a
+  // meeting seldom opens most of them; building them all would slow every
+  // join); none without a room. The small recording toolbar comes when a
+  // recording first shows it, with the place and states it was given; the
+  // network state dialog when first shown (the pointer over the info
+  // bar's network mark), with the own camera's state and the place the
+  // window gave it; the window's tip (a small window of its own) with the
+  // first tip or status line; the host's confirmation box with the first
+  // question.
+  RecordToolbar* getRecordToolbar() const;
+  CnetStateDlg* getNetStateDlg() const;
+  CinvitePage* getInvitePage() const override;
+  CSetWhiteboard* getSetWhiteboard() const;
+  CLivePage* getLivePage() const;
+  CTipsMsg* getTipsMsg() const;
+  MsgBox* getMsgBox() const;
+  LayoutMode* layoutChooser() const;
+  PPC_Info* confInfoPanel() const override;
+
+  // What the window's pages and panels ask and tell that needs nothing
+  // but its state.
+  // A participant who may control the shared screen joined (|add|) or left.
+  void updateScreenUserList(const QString& uid,
+                            const QString& name,
+                            bool add) override;
+  QString getAvcUserId() const override;
+  QString getAvcUserName() const override;
+  QString getUserPlatform(const QString& uid) const override;
+  void updateRoomAppData(const std::string& key,
+                         const std::string& value) override;
+  bool roomIsWorking() const override;
+  bool hasRtspClient() const override;
+  QString rtspErrorText() const override;
+  bool isActiveWindow() const override { return _widget.isActiveWindow(); }
+  void raiseFrame() override;
+  vexo::nyx::WindowId frameWindowId() const override;
+  QString imReceiver() const override;
+  CNumToolButton* frameChatButton() const override;
+  CNumToolButton* screenChatButton() const override;
+  bool frameToolbarVisible() const override;
+  int frameToolbarHeight() const override;
+  bool screenToolbarVisible() const override;
+  void moveScreenToolbar(bool show) override;
+  // What the record manager asks and tells.
+  bool isOwnMicrophoneOpen() const override;
+  QString roomMonitorId() const override;
+  void setRecordPauseState(bool paused) override;
+  void clickStopRecordButton() override;
+  void showRecordStarted() override;
+  void showRecordStopped() override;
+  void showScreenRecordingTip(bool show) override;
+  RecordLayoutSource recordLayoutSource() const override;
+
+  // The conference's requests of the running meeting.
+  void forwardMemberName(const QString& uid, const QString& name) override;
+  void requestMemberList();
+  void notifyScreenShareStart();
+  void notifyScreenShareStop();
 
   // The meeting's flags.
   QString getPassword() const { return _password; }

@@ -106,7 +106,7 @@ RoomWindowBase::ConfCommand RoomWindowBase::parseConferenceCommand(
 
 // ---- Requests of the running meeting. ----
 
-void RoomWindow::requestMemberList() {
+void RoomWindowBase::requestMemberList() {
   Agent_RequestGetConfMemberInfoList request;
   request.confId = _confInfo.confId;
   request.pageNo = -1;
@@ -136,7 +136,8 @@ void RoomWindow::deleteConferenceAndLeave() {
   slot_onLeaveIndication(222, _userId.toStdString());
 }
 
-void RoomWindow::forwardMemberName(const QString& uid, const QString& name) {
+void RoomWindowBase::forwardMemberName(const QString& uid,
+                                       const QString& name) {
   Agent_RequestUpdateConfMember request;
   request.confId = _confInfo.confId;
   const int at = uid.indexOf('@');

@@ -529,35 +529,35 @@ void RoomWindow::onRoomdoleave() {
 
 // ---- What the pages ask of the frame and the toolbars --------------------
 
-void RoomWindow::raiseFrame() {
-  if (QWidget* top = window()) {
+void RoomWindowBase::raiseFrame() {
+  if (QWidget* top = _widget.window()) {
     top->showNormal();
     top->activateWindow();
   }
 }
 
-CNumToolButton* RoomWindow::frameChatButton() const {
+CNumToolButton* RoomWindowBase::frameChatButton() const {
   return _frameToolbar ? _frameToolbar->findChild<CNumToolButton*>("chatslist")
                        : nullptr;
 }
 
-CNumToolButton* RoomWindow::screenChatButton() const {
+CNumToolButton* RoomWindowBase::screenChatButton() const {
   return nullptr;
 }
 
-bool RoomWindow::frameToolbarVisible() const {
+bool RoomWindowBase::frameToolbarVisible() const {
   return _frameToolbar && _frameToolbar->isVisible();
 }
 
-int RoomWindow::frameToolbarHeight() const {
+int RoomWindowBase::frameToolbarHeight() const {
   return _frameToolbar ? _frameToolbar->height() : 0;
 }
 
-bool RoomWindow::screenToolbarVisible() const {
+bool RoomWindowBase::screenToolbarVisible() const {
   return _screenToolbar && _screenToolbar->isVisible();
 }
 
-void RoomWindow::moveScreenToolbar(bool show) {
+void RoomWindowBase::moveScreenToolbar(bool show) {
   if (_screenToolbar)
     _screenToolbar->moveAnimation(show);
 }
