@@ -37,9 +37,10 @@
 #include "core/records/conference_brief_info.h"
 #include "core/records/conference_member_info.h"
 #include "http/http_records.h"
-#include "shell/param_info.h"
 #include "mainwindow/widgets/bottom_tip_widget.h"
 #include "nyx/nyx_common.h"
+#include "shell/param_info.h"
+#include "widgets/window_drag.h"
 
 class AddressBookDepartment;
 class AddressBookPerson;
@@ -263,13 +264,9 @@ class loginjoin : public QWidget {
   // The tip for a failed join or look-up.
   static QString joinFailureText(int reason);
   void requestParamsAfterJoin(bool withSession);
-  void startDrag(const QPoint& globalPos);
 
   std::function<PersonList()> selfPerson_;
-  QPoint m_dragWindowPos;
-  QPoint m_dragMousePos;
-  QPoint m_dragOffset;
-  bool m_firstMove = true;
+  WindowDrag m_drag;
   // --- end of conference requests, invitations and reactions ---
 
   // --- invitee pickers, quick and reserved meetings ---

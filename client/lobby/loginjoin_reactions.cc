@@ -346,29 +346,19 @@ void loginjoin::slot_onDeleteConference(Agent_RequestDeleteConf request, int rea
   showTip(reason == 200 ? u8("取消会议成功！") : u8("取消会议失败！"), kTipMs);
 }
 
-void loginjoin::startDrag(const QPoint& globalPos) {
-  m_firstMove = false;
-  m_dragWindowPos = pos();
-  m_dragMousePos = globalPos;
-  m_dragOffset = globalPos - pos();
-}
-
 void loginjoin::mousePressEvent(QMouseEvent* event) {
-  startDrag(event->globalPos());
+  m_drag.press(*this, event->globalPos());
   QWidget::mousePressEvent(event);
 }
 
 void loginjoin::mouseMoveEvent(QMouseEvent* event) {
-  // A move without a press of ours (the press went to a child) starts
-  // the drag where the mouse is, instead of jumping.
-  if (m_firstMove)
-    startDrag(event->globalPos());
+  const QPoint to = m_drag.moveTo(*this, event->globalPos());
   if (m_dragEnabled)
-    move(event->globalPos() - m_dragOffset);
+    move(to);
   QWidget::mouseMoveEvent(event);
 }
 
 void loginjoin::mouseReleaseEvent(QMouseEvent* event) {
-  m_firstMove = true;
+  m_drag.release();
   QWidget::mouseReleaseEvent(event);
 }

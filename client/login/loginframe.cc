@@ -816,25 +816,17 @@ void loginframe::closeEvent(QCloseEvent* event) {
 }
 
 void loginframe::mousePressEvent(QMouseEvent* event) {
-  windowPos_ = pos();
-  mousePos_ = event->globalPos();
-  dragOffset_ = mousePos_ - windowPos_;
-  dragStartPending_ = false;
+  drag_.press(*this, event->globalPos());
 }
 
 void loginframe::mouseMoveEvent(QMouseEvent* event) {
-  if (dragStartPending_) {
-    windowPos_ = pos();
-    mousePos_ = event->globalPos();
-    dragOffset_ = mousePos_ - windowPos_;
-    dragStartPending_ = false;
-  }
+  const QPoint to = drag_.moveTo(*this, event->globalPos());
   if (dragEnabled_)
-    move(event->globalPos() - dragOffset_);
+    move(to);
 }
 
 void loginframe::mouseReleaseEvent(QMouseEvent*) {
-  dragStartPending_ = true;
+  drag_.release();
 }
 
 // --- the engine ------------------------------------------------------------

@@ -28,9 +28,10 @@
 #include "core/session.h"
 #include "http/download_manager.h"
 #include "http/http_records.h"
-#include "shell/param_info.h"
 #include "login/c_recv_param_thread.h"
 #include "login/initworker.h"
+#include "shell/param_info.h"
+#include "widgets/window_drag.h"
 
 class CKeepData;
 class hubclient;
@@ -289,8 +290,7 @@ class loginframe : public QMainWindow, public SessionCommands {
   // Made first and deleted last: the windows read it as they go.
   Session* session_;
   // Dragging.
-  QPoint windowPos_, mousePos_, dragOffset_;
-  bool dragStartPending_ = true;
+  WindowDrag drag_;
   bool dragEnabled_ = true;
 
   QThread workerThread_;

@@ -735,23 +735,15 @@ void hubclient::slot_show_min() {
 }
 
 void hubclient::mousePressEvent(QMouseEvent* event) {
-  dragReanchor_ = false;
-  dragPos_ = pos();
-  dragGlobal_ = event->globalPos();
-  dragOffset_ = dragGlobal_ - dragPos_;
+  drag_.press(*this, event->globalPos());
 }
 
 void hubclient::mouseMoveEvent(QMouseEvent* event) {
-  if (dragReanchor_) {
-    dragPos_ = pos();
-    dragGlobal_ = event->globalPos();
-    dragOffset_ = dragGlobal_ - dragPos_;
-    dragReanchor_ = false;
-  }
+  const QPoint to = drag_.moveTo(*this, event->globalPos());
   if (dragEnabled_)
-    move(event->globalPos() - dragOffset_);
+    move(to);
 }
 
 void hubclient::mouseReleaseEvent(QMouseEvent*) {
-  dragReanchor_ = true;
+  drag_.release();
 }

@@ -16,11 +16,12 @@
 #include <functional>
 
 #include "agents/conference_results.h"
-#include "http/http_records.h"
+#include "core/records/conference_brief_info.h"
 #include "core/records/conference_member_info.h"
 #include "core/records/invite_meeting_info.h"
-#include "core/records/conference_brief_info.h"
+#include "http/http_records.h"
 #include "ui_hubclient.h"
+#include "widgets/window_drag.h"
 
 class CEditMeeting;
 class QAbstractButton;
@@ -186,8 +187,7 @@ class hubclient : public QMainWindow {
   void setIdleButtons(bool idle);
 
   Ui_hubclientClass ui_;
-  QPoint dragPos_, dragGlobal_, dragOffset_;
-  bool dragReanchor_ = true;
+  WindowDrag drag_;
   bool dragEnabled_ = true;
   bool inMeeting_ = false;
   QString userName_;

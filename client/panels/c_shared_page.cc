@@ -178,13 +178,13 @@ bool CSharedPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CSharedPage::mousePressEvent(QMouseEvent* event) {
-  drag_.press(this, event->globalPos());
+  drag_.press(*this, event->globalPos());
   QWidget::mousePressEvent(event);
 }
 
 void CSharedPage::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() & Qt::LeftButton)
-    drag_.moveTo(this, event->globalPos());
+    move(drag_.moveTo(*this, event->globalPos()));
   QWidget::mouseMoveEvent(event);
 }
 

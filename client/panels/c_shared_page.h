@@ -16,7 +16,7 @@
 
 #include "nyx/nyx_types.h"
 #include "panels/c_share_selector.h"
-#include "settings/window_drag.h"
+#include "widgets/window_drag.h"
 
 class MyToolButton;
 class QCloseEvent;

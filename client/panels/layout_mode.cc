@@ -75,12 +75,12 @@ void LayoutMode::slot_layoutMode_1v3(bool) {
 }
 
 void LayoutMode::mousePressEvent(QMouseEvent* event) {
-  drag_.press(this, event->globalPos());
+  drag_.press(*this, event->globalPos());
   QWidget::mousePressEvent(event);
 }
 
 void LayoutMode::mouseMoveEvent(QMouseEvent* event) {
-  drag_.moveTo(this, event->globalPos());
+  move(drag_.moveTo(*this, event->globalPos()));
   QWidget::mouseMoveEvent(event);
 }
 

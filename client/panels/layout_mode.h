@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "settings/window_drag.h"
+#include "widgets/window_drag.h"
 
 class QMouseEvent;
 namespace Ui {

@@ -173,12 +173,12 @@ void PPC_Info::on_btn_conf_issue_edit_toggled(bool editing) {
 }
 
 void PPC_Info::mousePressEvent(QMouseEvent* event) {
-  drag_.press(this, event->globalPos());
+  drag_.press(*this, event->globalPos());
   QWidget::mousePressEvent(event);
 }
 
 void PPC_Info::mouseMoveEvent(QMouseEvent* event) {
-  drag_.moveTo(this, event->globalPos());
+  move(drag_.moveTo(*this, event->globalPos()));
   QWidget::mouseMoveEvent(event);
 }
 

@@ -11,7 +11,7 @@
 
 #include "agents/conference_results.h"
 #include "panels/update_reserve_conf_info.h"
-#include "settings/window_drag.h"
+#include "widgets/window_drag.h"
 
 class QLineEdit;
 class QMouseEvent;

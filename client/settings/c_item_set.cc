@@ -16,7 +16,7 @@ void CitemSet::setText(const QString& text) {
 }
 
 void CitemSet::mousePressEvent(QMouseEvent* event) {
-  drag_.press(this, event->globalPos());
+  drag_.press(*this, event->globalPos());
 }
 
 void CitemSet::mouseReleaseEvent(QMouseEvent*) {
@@ -24,5 +24,5 @@ void CitemSet::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void CitemSet::mouseMoveEvent(QMouseEvent* event) {
-  drag_.moveTo(this, event->globalPos());
+  move(drag_.moveTo(*this, event->globalPos()));
 }

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "settings/window_drag.h"
+#include "widgets/window_drag.h"
 
 class QLabel;
 

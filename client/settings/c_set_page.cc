@@ -265,7 +265,7 @@ void CSetPage::stopPreview() {
 }
 
 void CSetPage::mousePressEvent(QMouseEvent* event) {
-  drag_.press(this, event->globalPos());
+  drag_.press(*this, event->globalPos());
 }
 
 void CSetPage::mouseReleaseEvent(QMouseEvent*) {
@@ -273,7 +273,7 @@ void CSetPage::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void CSetPage::mouseMoveEvent(QMouseEvent* event) {
-  drag_.moveTo(this, event->globalPos());
+  move(drag_.moveTo(*this, event->globalPos()));
 }
 
 void CSetPage::closeEvent(QCloseEvent* event) {

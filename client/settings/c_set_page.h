@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "nyx/nyx_types.h"
-#include "settings/window_drag.h"
+#include "widgets/window_drag.h"
 
 namespace Ui {
 class settingpage;

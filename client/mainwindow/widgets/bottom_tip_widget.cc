@@ -147,21 +147,17 @@ void BottomTipWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void BottomTipWidget::mousePressEvent(QMouseEvent* event) {
-  dragOffset_ = event->globalPos() - pos();
-  pressPending_ = false;
+  drag_.press(*this, event->globalPos());
 }
 
 void BottomTipWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (pressPending_) {
-    dragOffset_ = event->globalPos() - pos();
-    pressPending_ = false;
-  }
+  const QPoint to = drag_.moveTo(*this, event->globalPos());
   if (dragAllowed_)
-    move(event->globalPos() - dragOffset_);
+    move(to);
 }
 
 void BottomTipWidget::mouseReleaseEvent(QMouseEvent*) {
-  pressPending_ = true;
+  drag_.release();
 }
 
 void BottomTipWidget::closeEvent(QCloseEvent* event) {

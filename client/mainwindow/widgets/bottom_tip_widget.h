@@ -12,6 +12,7 @@
 #include "core/records/conference_brief_info.h"
 #include "mainwindow/widgets/popup_timer.h"
 #include "mainwindow/widgets/ringer.h"
+#include "widgets/window_drag.h"
 
 namespace Ui {
 class BottomTipWidget;
@@ -75,7 +76,6 @@ class BottomTipWidget : public QWidget {
   PopupTimer* timer_;
   QString ringFile_;
   std::unique_ptr<Ringer> ringer_;
-  QPoint dragOffset_;
-  bool pressPending_ = true;
+  WindowDrag drag_;
   bool dragAllowed_ = true;
 };

@@ -97,24 +97,16 @@ void ExtendDurationWidget::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void ExtendDurationWidget::startDrag(const QPoint& globalPos) {
-  released_ = false;
-  windowPos_ = pos();
-  pressPos_ = globalPos;
-  grabOffset_ = globalPos - windowPos_;
-}
-
 void ExtendDurationWidget::mousePressEvent(QMouseEvent* event) {
-  startDrag(event->globalPos());
+  drag_.press(*this, event->globalPos());
 }
 
 void ExtendDurationWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (released_)
-    startDrag(event->globalPos());
+  const QPoint to = drag_.moveTo(*this, event->globalPos());
   if (draggable_)
-    move(event->globalPos() - grabOffset_);
+    move(to);
 }
 
 void ExtendDurationWidget::mouseReleaseEvent(QMouseEvent*) {
-  released_ = true;
+  drag_.release();
 }

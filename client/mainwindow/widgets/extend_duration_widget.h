@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include "widgets/window_drag.h"
+
 class QAbstractButton;
 namespace Ui {
 class ExtendDurationWidget;
@@ -44,13 +46,9 @@ class ExtendDurationWidget : public QWidget {
  private:
   int checkedMinutes() const;
   void clearChoice();
-  void startDrag(const QPoint& globalPos);
 
   Ui::ExtendDurationWidget* ui_;
   int selectMinute_ = 0;
-  QPoint windowPos_;
-  QPoint pressPos_;
-  QPoint grabOffset_;
-  bool released_ = true;
+  WindowDrag drag_;
   bool draggable_ = true;
 };

@@ -125,25 +125,16 @@ bool CChatBubble::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CChatBubble::mousePressEvent(QMouseEvent* event) {
-  firstMove_ = false;
-  pressPos_ = pos();
-  pressGlobal_ = event->globalPos();
-  dragOffset_ = pressGlobal_ - pressPos_;
+  drag_.press(*this, event->globalPos());
   QWidget::mousePressEvent(event);
 }
 
 void CChatBubble::mouseMoveEvent(QMouseEvent* event) {
-  if (firstMove_) {
-    pressPos_ = pos();
-    pressGlobal_ = event->globalPos();
-    dragOffset_ = pressGlobal_ - pressPos_;
-    firstMove_ = false;
-  }
-  move(event->globalPos() - dragOffset_);
+  move(drag_.moveTo(*this, event->globalPos()));
   QWidget::mouseMoveEvent(event);
 }
 
 void CChatBubble::mouseReleaseEvent(QMouseEvent* event) {
-  firstMove_ = true;
+  drag_.release();
   QWidget::mouseReleaseEvent(event);
 }

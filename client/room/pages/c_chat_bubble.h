@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "widgets/window_drag.h"
+
 class QLabel;
 class QPushButton;
 
@@ -47,10 +49,7 @@ class CChatBubble : public QWidget {
  private:
   void buildForm();
 
-  QPoint pressPos_;
-  QPoint pressGlobal_;
-  QPoint dragOffset_;
-  bool firstMove_ = true;
+  WindowDrag drag_;
   QTimer hideTimer_;
 
   QLabel* chat_bubble_tip = nullptr;

@@ -456,25 +456,16 @@ void CChatPageUI::showTip(const QString& text, int ms) {
 // ----- dragging ------------------------------------------------------------
 
 void CChatPageUI::mousePressEvent(QMouseEvent* event) {
-  firstMove_ = false;
-  pressPos_ = pos();
-  pressGlobal_ = event->globalPos();
-  dragOffset_ = pressGlobal_ - pressPos_;
+  drag_.press(*this, event->globalPos());
   QWidget::mousePressEvent(event);
 }
 
 void CChatPageUI::mouseMoveEvent(QMouseEvent* event) {
-  if (firstMove_) {
-    pressPos_ = pos();
-    pressGlobal_ = event->globalPos();
-    dragOffset_ = pressGlobal_ - pressPos_;
-    firstMove_ = false;
-  }
-  move(event->globalPos() - dragOffset_);
+  move(drag_.moveTo(*this, event->globalPos()));
   QWidget::mouseMoveEvent(event);
 }
 
 void CChatPageUI::mouseReleaseEvent(QMouseEvent* event) {
-  firstMove_ = true;
+  drag_.release();
   QWidget::mouseReleaseEvent(event);
 }

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "nyx/nyx_common.h"
+#include "widgets/window_drag.h"
 
 class ChatMsgItem;
 class CTipsMsg;
@@ -119,11 +120,7 @@ class CChatPageUI : public QWidget {
   QDateTime now() const { return clock_(); }
 
   Clock clock_;
-  // Dragging.
-  QPoint pressPos_;
-  QPoint pressGlobal_;
-  QPoint dragOffset_;
-  bool firstMove_ = true;
+  WindowDrag drag_;
 
   ChatMsgItem* lastItem_ = nullptr;
   QListWidgetItem* lastRow_ = nullptr;

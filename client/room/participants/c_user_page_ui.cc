@@ -1168,11 +1168,11 @@ void CUserPageUi::showEvent(QShowEvent* event) {
 }
 
 void CUserPageUi::mousePressEvent(QMouseEvent* event) {
-  drag_.press(this, event->globalPos());
+  drag_.press(*this, event->globalPos());
 }
 
 void CUserPageUi::mouseMoveEvent(QMouseEvent* event) {
-  drag_.moveTo(this, event->globalPos());
+  move(drag_.moveTo(*this, event->globalPos()));
 }
 
 void CUserPageUi::mouseReleaseEvent(QMouseEvent* /*event*/) { drag_.release(); }

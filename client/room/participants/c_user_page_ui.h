@@ -19,8 +19,8 @@
 #include <QWidget>
 
 #include "nyx/nyx_common.h"
-#include "settings/window_drag.h"
 #include "shell/display_helpers.h"
+#include "widgets/window_drag.h"
 
 class CUserItem;
 class QAction;

@@ -27,29 +27,18 @@ VideoHostWgt::VideoHostWgt(QWidget* parent, bool floating)
 
 VideoHostWgt::~VideoHostWgt() = default;
 
-void VideoHostWgt::anchor(const QPoint& global) {
-  m_pressPos = pos();
-  m_pressGlobal = global;
-  m_offset = m_pressGlobal - m_pressPos;
-}
-
 void VideoHostWgt::mousePressEvent(QMouseEvent* event) {
-  m_reanchor = false;
-  anchor(event->globalPos());
+  m_drag.press(*this, event->globalPos());
 }
 
 void VideoHostWgt::mouseReleaseEvent(QMouseEvent*) {
-  m_reanchor = true;
+  m_drag.release();
 }
 
 void VideoHostWgt::mouseMoveEvent(QMouseEvent* event) {
-  if (m_reanchor) {
-    anchor(event->globalPos());
-    m_reanchor = false;
-  }
+  QPoint target = m_drag.moveTo(*this, event->globalPos());
   if (!m_dragEnabled)
     return;
-  QPoint target = event->globalPos() - m_offset;
   if (QWidget* parent = parentWidget()) {
     target.setX(qBound(0, target.x(), qMax(0, parent->width() - width())));
     target.setY(qBound(0, target.y(), qMax(0, parent->height() - height())));

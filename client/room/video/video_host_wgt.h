@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "room/video/c_video_list.h"
+#include "widgets/window_drag.h"
 
 class CVideoView;
 class QVBoxLayout;
@@ -30,12 +31,7 @@ class VideoHostWgt : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  void anchor(const QPoint& global);
-
-  QPoint m_pressPos;
-  QPoint m_pressGlobal;
-  QPoint m_offset;
-  bool m_reanchor = true;
+  WindowDrag m_drag;
   bool m_dragEnabled;
   QVBoxLayout* m_layout;
   CVideoView* m_view;

@@ -442,25 +442,17 @@ void CWndManger::resizeEvent(QResizeEvent* event) {
 }
 
 void CWndManger::mousePressEvent(QMouseEvent* event) {
-  m_released = false;
-  m_pressPos = pos();
-  m_pressPoint = event->globalPos();
-  m_dragOffset = m_pressPoint - m_pressPos;
+  m_drag.press(*this, event->globalPos());
 }
 
 void CWndManger::mouseMoveEvent(QMouseEvent* event) {
-  if (m_released) {
-    m_pressPos = pos();
-    m_pressPoint = event->globalPos();
-    m_dragOffset = m_pressPoint - m_pressPos;
-    m_released = false;
-  }
+  const QPoint to = m_drag.moveTo(*this, event->globalPos());
   if (m_movable)
-    move(event->globalPos() - m_dragOffset);
+    move(to);
 }
 
 void CWndManger::mouseReleaseEvent(QMouseEvent*) {
-  m_released = true;
+  m_drag.release();
 }
 
 void CWndManger::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -16,6 +16,7 @@
 
 #include "nyx/nyx_common.h"
 #include "room/faces/room_frame_face.h"
+#include "widgets/window_drag.h"
 
 // The room's result codes as the room window's signals name them.
 using Result = vexo::nyx::Result;
@@ -123,10 +124,7 @@ class CWndManger : public QDialog, public RoomFrameFace {
   void stopLocalRecording();
   void hideParticipantsPage();
 
-  QPoint m_pressPos;
-  QPoint m_pressPoint;
-  QPoint m_dragOffset;
-  bool m_released = true;
+  WindowDrag m_drag;
   bool m_movable = true;
   QString m_roomId;
   QString m_realRoomId;

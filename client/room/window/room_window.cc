@@ -109,7 +109,9 @@ RoomWindow::RoomWindow(const QString& roomId,
                        QWidget* parent,
                        const RoomWindowParts& parts,
                        RoomFrameFace* frame)
-    : QWidget(parent), _parts(parts) {
+    : QWidget(parent),
+      RoomWindowBase(static_cast<QWidget&>(*this)),
+      _parts(parts) {
   _roomId = roomId;
   registerRoomWindowMetaTypes();
   _settings = parts.settings ? parts.settings : CSettingManager::instance();
@@ -226,25 +228,25 @@ void RoomWindow::connectVideoPage() {
           &RoomWindow::showFrameScreen);
 }
 
-CTipsMsg* RoomWindow::getTipsMsg() const {
+CTipsMsg* RoomWindowBase::getTipsMsg() const {
   if (!_tipsMsg && _room) {
-    auto* self = const_cast<RoomWindow*>(this);
+    auto* self = const_cast<RoomWindowBase*>(this);
     self->_tipsMsg = new CTipsMsg(nullptr, kTipMs);
     // A pointer or a key over the tip counts as over the window.
-    self->_tipsMsg->installEventFilter(self);
+    self->_tipsMsg->installEventFilter(&self->_widget);
   }
   return _tipsMsg;
 }
 
-MsgBox* RoomWindow::getMsgBox() const {
+MsgBox* RoomWindowBase::getMsgBox() const {
   if (!_msgBox && _room)
-    const_cast<RoomWindow*>(this)->_msgBox = new MsgBox(nullptr);
+    const_cast<RoomWindowBase*>(this)->_msgBox = new MsgBox(nullptr);
   return _msgBox;
 }
 
-CnetStateDlg* RoomWindow::getNetStateDlg() const {
+CnetStateDlg* RoomWindowBase::getNetStateDlg() const {
   if (!_netStateDlg && _room) {
-    auto* self = const_cast<RoomWindow*>(this);
+    auto* self = const_cast<RoomWindowBase*>(this);
     self->_panels.buildNetStateDlg();
   }
   return _netStateDlg;
@@ -358,9 +360,9 @@ void RoomWindow::buildFrameToolbar() {
                 [this] { showFrameScreen(); });
 }
 
-RecordToolbar* RoomWindow::getRecordToolbar() const {
+RecordToolbar* RoomWindowBase::getRecordToolbar() const {
   if (!_recordToolbar && _room) {
-    auto* self = const_cast<RoomWindow*>(this);
+    auto* self = const_cast<RoomWindowBase*>(this);
     self->_panels.buildRecordToolbar();
   }
   return _recordToolbar;
@@ -374,8 +376,9 @@ ScreenToolbar* RoomWindow::getScreenToolbar() const {
   return _screenToolbar;
 }
 
-void RoomWindow::updateScreenUserList(const QString& uid, const QString& name,
-                                      bool add) {
+void RoomWindowBase::updateScreenUserList(const QString& uid,
+                                          const QString& name,
+                                          bool add) {
   _panels.toScreenToolbar(nullptr, [=](ScreenToolbar* bar) {
     bar->updateUserList(uid, name, add);
   });
@@ -396,9 +399,9 @@ void RoomWindow::buildRoomInfoBar() {
 
 // ---- Panels built when first asked for. ----
 
-CinvitePage* RoomWindow::getInvitePage() const {
+CinvitePage* RoomWindowBase::getInvitePage() const {
   if (!_invitePage && _room) {
-    auto* self = const_cast<RoomWindow*>(this);
+    auto* self = const_cast<RoomWindowBase*>(this);
     self->_invitePage = new CinvitePage(_panels.kept.inviteSite, _roomId, self);
     if (_panels.kept.inviteRoomId != _roomId)
       _invitePage->updateRoomId(_panels.kept.inviteRoomId);
@@ -416,17 +419,17 @@ CSharedPage* RoomWindow::getSharedPage() const {
   return _sharedPage;
 }
 
-CSetWhiteboard* RoomWindow::getSetWhiteboard() const {
+CSetWhiteboard* RoomWindowBase::getSetWhiteboard() const {
   if (!_setWhiteboard && _room) {
-    auto* self = const_cast<RoomWindow*>(this);
+    auto* self = const_cast<RoomWindowBase*>(this);
     self->_setWhiteboard = new CSetWhiteboard(nullptr, self);
   }
   return _setWhiteboard;
 }
 
-CLivePage* RoomWindow::getLivePage() const {
+CLivePage* RoomWindowBase::getLivePage() const {
   if (!_livePage && _room) {
-    auto* self = const_cast<RoomWindow*>(this);
+    auto* self = const_cast<RoomWindowBase*>(this);
     self->_livePage = new CLivePage(self);
   }
   return _livePage;
@@ -994,10 +997,10 @@ QString RoomWindow::getSelfUserId() const {
 }
 // The media mixer's participant of an AVC room: unknown until the
 // participants page follows the mixer.
-QString RoomWindow::getAvcUserId() const {
+QString RoomWindowBase::getAvcUserId() const {
   return QString();
 }
-QString RoomWindow::getAvcUserName() const {
+QString RoomWindowBase::getAvcUserName() const {
   return QString();
 }
 std::string RoomWindow::getFocusVideoId() const {
@@ -1006,12 +1009,14 @@ std::string RoomWindow::getFocusVideoId() const {
 std::string RoomWindow::getAvcFocusVideoId() const {
   return _videoPage ? _videoPage->getAvcFocusVideoId() : std::string();
 }
-void RoomWindow::updateRoomAppData(const std::string& key,
-                                   const std::string& value) {
+void RoomWindowBase::updateRoomAppData(const std::string& key,
+                                       const std::string& value) {
   if (_room)
     _room->updateAppData(key, value);
 }
-QString RoomWindow::getUserPlatform(const QString&) const { return QString(); }
+QString RoomWindowBase::getUserPlatform(const QString&) const {
+  return QString();
+}
 bool RoomWindow::rtspMicOpened() const {
   return _audioPage && _audioPage->rtspMicOpened();
 }
@@ -1021,17 +1026,21 @@ int RoomWindow::startFakebyAudio() {
 int RoomWindow::stopFakeClient() {
   return _videoPage ? _videoPage->stopFakeClient() : 0;
 }
-bool RoomWindow::hasRtspClient() const {
+bool RoomWindowBase::hasRtspClient() const {
   return _videoPage && _videoPage->getRtspClinet();
 }
-QString RoomWindow::rtspErrorText() const { return QString(); }
+QString RoomWindowBase::rtspErrorText() const {
+  return QString();
+}
 // --- the meeting's IM receiver (whole-program meeting) ---
 // The chat's receiver is the conference information's last text, which
 // the member-join result carries ("g" + the conference id on our IM
 // service), never the conference id itself: the IM service refuses that
 // one and the meeting's chat never reached the others.
-QString RoomWindow::imReceiver() const {
+QString RoomWindowBase::imReceiver() const {
   return _confInfo.field35;
 }
 // --- end of the meeting's IM receiver ---
-bool RoomWindow::roomIsWorking() const { return _room && _room->isWorking(); }
+bool RoomWindowBase::roomIsWorking() const {
+  return _room && _room->isWorking();
+}

@@ -7,35 +7,19 @@
 // window's signals, which the automatic connections queue to the GUI
 // thread. room_window.cc holds creation, join and leave and the local
 // devices; room_window_layout.cc the layout, toolbars and window events;
-// the other room_window_*.cc files one topic each. The state of a topic
-// that is the window's own is a class the window owns: the host controls
-// (RoomHostControls), the menus (RoomMenus), the roles' views
-// (RoomRoles), sharing (RoomShareState), the layout's time and pointer
-// (RoomLayoutTiming), where its toolbars and floating widgets go
-// (RoomLayoutPlacer), what the room's notices do (RoomNotices), the
-// conference service's part with the address book's people
-// (RoomConference) and the toolbars and panels built when first asked
-// for (RoomPanels).
-// The window reaches its frame through RoomFrameFace, handed to it when
-// it is built, and the pages reach the window through RoomWindowFace.
-// What the window keeps of its meeting is a record of its own
-// (RoomWindowState); the topic classes that work on the window hold that
-// record and reach the window's methods through RoomWindowCalls.
+// the other room_window_*.cc files one topic each. What the window keeps,
+// the topic classes that work on it and the readings of them are its own
+// half, RoomWindowBase. The window reaches its frame through
+// RoomFrameFace, handed to it when it is built; the pages reach the
+// window through RoomWindowFace, the topic classes through
+// RoomWindowCalls.
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QMutex>
 #include <QPoint>
-#include <QPair>
-#include <QPointer>
-#include <QSharedPointer>
 #include <QString>
 #include <QWidget>
 
@@ -47,21 +31,10 @@
 #include "panels/update_reserve_conf_info.h"
 #include "room/faces/room_frame_face.h"
 #include "room/video/c_video_page.h"
-#include "room/window/room_address_book.h"
-#include "room/window/room_conference.h"
-#include "room/window/room_layout_placer.h"
-#include "room/window/room_layout_timing.h"
-#include "room/window/room_menus.h"
-#include "room/window/room_notices.h"
-#include "room/window/room_panels.h"
-#include "room/window/room_share_state.h"
-#include "room/window/room_window_calls.h"
+#include "room/window/room_window_base.h"
 #include "room/window/room_window_parts.h"
-#include "room/window/room_window_state.h"
 
 // The pages, toolbars and panels are declared with the window's state.
-class CSetPage;
-class CSettingManager;
 class CVideoView;
 class CWndManger;
 class LayoutMode;
@@ -70,7 +43,6 @@ class QMenu;
 class ScreenRecorderFace;
 namespace vexo {
 namespace nyx {
-class IMLocalRecord;
 class IMScreen;
 }  // namespace nyx
 }  // namespace vexo
@@ -79,16 +51,10 @@ class IMScreen;
 void registerRoomWindowMetaTypes();
 
 class RoomWindow : public QWidget,
-                   public RoomWindowCalls,
-                   public vexo::nyx::IRoom::IListener,
-                   private RoomWindowState {
+                   public RoomWindowBase,
+                   public vexo::nyx::IRoom::IListener {
   Q_OBJECT
  public:
-  // The result of joinRoom when the window has no room.
-  static constexpr int kNoRoomResult = 1005;
-  // The device code the desktop client joins with.
-  static constexpr const char* kDeviceSuffix = "@20";
-
   // |frame| is the frame dialog that holds the window (none when null);
   // the window reaches it once it is built.
   explicit RoomWindow(const QString& roomId,
@@ -103,60 +69,23 @@ class RoomWindow : public QWidget,
                const QString& password, bool isHost);
   // Leaves the room without closing it; the room stays held.
   void LeavRoom() override;
-  // The frame is going: nothing of the window reaches it again.
-  void leaveFrame() { _frame = nullptr; }
 
   // Accessors.
   vexo::nyx::IRoom* getRoom() const override { return _room; }
   QString getRoomId() const override { return _roomId; }
-  // The settings store the window was built with.
-  CSettingManager* roomSettings() const override { return _settings; }
   CVideoPage* getVideoPage() const override { return _videoPage; }
   CAudioPage* getAudioPage() const override { return _audioPage; }
   CScreenPage* getScreenPage() const { return _screenPage; }
   CUsersPage* getUsersPage() const { return _usersPage; }
-  CChatsPage* getChatsPage() const override { return _chatsPage; }
-  CWhiteBoard* getWhiteBoardPage() const override { return _whiteBoard; }
-  CRemoteMod* getRemoteModPage() const { return _remoteMod; }
   FrameToolbar* getFrameToolbar() const { return _frameToolbar; }
   // The toolbar over a shared screen, built with the first own share (or
   // when first asked for): the camera and microphone states, the remote
   // control's list and marks and the recording tip that came before are
   // given to it then.
   ScreenToolbar* getScreenToolbar() const;
-  // The screen toolbar if it was built, else null; builds nothing.
-  ScreenToolbar* builtScreenToolbar() const { return _screenToolbar; }
-  // A participant who may control the shared screen joined (|add|) or left.
-  void updateScreenUserList(const QString& uid,
-                            const QString& name,
-                            bool add) override;
-  SwitchToolbar* getSwitchToolbar() const { return _switchToolbar; }
-  // The small recording toolbar, built when a recording first shows it
-  // (or when first asked for), with the place and states it was given.
-  RecordToolbar* getRecordToolbar() const;
-  // The recording toolbar if it was built, else null; builds nothing.
-  RecordToolbar* builtRecordToolbar() const { return _recordToolbar; }
-  RoomInfoToolBar* getRoomInfoToolBar() const { return _roomInfoBar; }
-  // The network state dialog, built when first shown (the pointer over
-  // the info bar's network mark) or asked for, with the own camera's state
-  // and the place the window gave it.
-  CnetStateDlg* getNetStateDlg() const;
-  // The network state dialog if it was built, else null; builds nothing.
-  CnetStateDlg* builtNetStateDlg() const { return _netStateDlg; }
-  // The panels and device menus below are built when first asked for (a
-  // meeting seldom opens them; building them all would slow every join);
-  // none without a room.
-  CinvitePage* getInvitePage() const override;
+  // The panels and device menus below are built when first asked for
+  // (as are RoomWindowBase's); none without a room.
   CSharedPage* getSharedPage() const;
-  CSetWhiteboard* getSetWhiteboard() const;
-  CLivePage* getLivePage() const;
-  // True once the invite page was built.
-  bool hasInvitePage() const override { return _invitePage; }
-  // The window's tip (a small window of its own) comes with the first
-  // tip or status line, or when asked for here.
-  CTipsMsg* getTipsMsg() const;
-  // The host's confirmation box, built with the first question.
-  MsgBox* getMsgBox() const;
   CAudioSetMenu* getAudioSetMenu() const;
   CVideoSetMenu* getVideoSetMenu() const;
   // The gallery's page buttons (small windows of their own) come with the
@@ -164,37 +93,15 @@ class RoomWindow : public QWidget,
   // put them.
   QToolButton* leftPageButton() const;
   QToolButton* rightPageButton() const;
-  bool hasPageButtons() const { return _leftPageBtn; }
-  const QList<CModBase*>& modulePages() const { return _modPages; }
   QString getRecordInfo() const;
-  QString getPassword() const { return _password; }
   QString userName() const { return _userName; }
-  bool isHostAtJoin() const { return _hostAtJoin; }
-  int closeReason() const { return _closeReason; }
-  void setCloseReason(int reason) { _closeReason = reason; }
   const Agent_ConfInfo& confInfo() const { return _confInfo; }
-  bool leaveTipsFlag() const { return _leaveTips; }
-  bool openAudioAfterJoin() const { return _openAudioAfterJoin; }
-  bool openVideoAfterJoin() const { return _openVideoAfterJoin; }
-  const std::vector<std::string>& publishedCameras() const {
-    return _publishedCameras;
-  }
-  int toolbarHideTimerId() const { return _toolbarHideTimer; }
-  int mouseIdleTimerId() const { return _mouseIdleTimer; }
-  int statsTimerId() const { return _statsTimer; }
-  int netSampleTimerId() const { return _netSampleTimer; }
-  bool isLeaving() const { return _leaving; }
 
   // Flags the lobby sets before the join.
   void setOpenAudio(bool on) { _openAudioAfterJoin = on; }
   void setOpenVideo(bool on) { _openVideoAfterJoin = on; }
   void setLeaveTipsFlag(bool on) { _leaveTips = on; }
   void setWirelessSharing(bool on) { _shareOnJoin = on; }
-  bool isWirelessSharing() const { return _shareOnJoin; }
-  void setExtraText(const QString& text) { _extraText = text; }
-  void setHardwareReply(const QString& reply) {
-    _conference.setHardwareReply(reply);
-  }
   void setConfInfo(const Agent_ConfInfo& info);
 
   // Local microphone and camera.
@@ -220,17 +127,12 @@ class RoomWindow : public QWidget,
   // Host controls and the conference.
   void muteAllThroughConference(bool unmute) override;
   void lockConference(int value);
-  void forwardMemberName(const QString& uid, const QString& name) override;
   void connectConference();
-  void requestMemberList();
-  void notifyScreenShareStart();
-  void notifyScreenShareStop();
   void deleteConference();
   void quitConferenceAndLeave();
   void deleteConferenceAndLeave();
   void sendHardwareNotice(const QString& meetingNo);
   void sendCameraRefusal(int deviceCode, int action) override;
-  static QString platformName(int deviceCode);
   void setParticipantCount(const QString& text) override;
 
   // Screen and whiteboard sharing.
@@ -240,7 +142,6 @@ class RoomWindow : public QWidget,
   void updateShareButton() override;
   bool isScreenSharing() const override;
   void clearScreenSharingFlag() { _screenSharing = false; }
-  bool isScreenShareMode() const { return _screenShareMode; }
 
   // Layout, tips and tear-down.
   void showStatusMsg(const QString& text, bool show);
@@ -256,7 +157,11 @@ class RoomWindow : public QWidget,
   void hideLayoutButton() override;
   void emitLeaveRoom() override;
   void emitRoomLeaveCode();
-  bool isFullScreenFlag() const { return _fullScreen; }
+
+  // The menus and the panels over the frame.
+  QMenu* moreMenu();
+  QMenu* screenMenu();
+  void emitConfInfoChanged() override { Q_EMIT sig_conf_info_changed(); }
 
   // RoomWindowFace.
   bool is_working() const override { return !_leaving; }
@@ -285,18 +190,13 @@ class RoomWindow : public QWidget,
   vexo::nyx::MediaStats getMediaStats(
       const std::string& deviceId) const override;
   void setLocalVideoAvailable(bool available) override;
-  QString getAvcUserId() const override;
-  QString getAvcUserName() const override;
   std::string getFocusVideoId() const override;
   std::string getAvcFocusVideoId() const override;
-  void updateRoomAppData(const std::string& key,
-                         const std::string& value) override;
   bool isScreenInUse() const override;
   void clearScreenShown() override;
   void clearRoomFocusVideo() override;
   void clearRoomLecturer() override;
   CRemoteMod* getRemotePage() const override { return _remoteMod; }
-  QString getUserPlatform(const QString& uid) const override;
   bool rtspMicOpened() const override;
   bool isMuteAll() const override { return _muteAll; }
   void onRemoteMicrophoneStatus(const QString& uid, bool open) override;
@@ -307,20 +207,7 @@ class RoomWindow : public QWidget,
   bool isAvcMode() const override { return _avcMode; }
   int startFakebyAudio() override;
   int stopFakeClient() override;
-  bool hasRtspClient() const override;
-  QString rtspErrorText() const override;
-  bool isActiveWindow() const override { return QWidget::isActiveWindow(); }
-  void raiseFrame() override;
-  vexo::nyx::WindowId frameWindowId() const override;
-  QString imReceiver() const override;
-  CNumToolButton* frameChatButton() const override;
-  CNumToolButton* screenChatButton() const override;
-  bool frameToolbarVisible() const override;
-  int frameToolbarHeight() const override;
-  bool screenToolbarVisible() const override;
-  void moveScreenToolbar(bool show) override;
   QWidget* roomFrame() const override;
-  bool roomIsWorking() const override;
   void updateScreenShareState(const QString& uid, bool sharing) override;
   void setScreenSharing(bool sharing) override { _screenSharing = sharing; }
   void updateLocascreenState(bool sharing,
@@ -332,20 +219,8 @@ class RoomWindow : public QWidget,
                        const std::string& deviceId) override;
   void removeScreenRender(vexo::nyx::IMScreen* screen,
                           const std::string& deviceId) override;
-  // What the record manager asks and tells.
-  QString recordRoomId() const override { return _roomId; }
-  vexo::nyx::IMStreamExporter* streamExporter() const override {
-    return _exporter;
-  }
-  bool isOwnMicrophoneOpen() const override;
-  QString roomMonitorId() const override;
+  // What the record manager tells.
   void showRecordTime(bool show) override;
-  void setRecordPauseState(bool paused) override;
-  void clickStopRecordButton() override;
-  void showRecordStarted() override;
-  void showRecordStopped() override;
-  void showScreenRecordingTip(bool show) override;
-  RecordLayoutSource recordLayoutSource() const override;
 
   // IRoom::IListener; the SDK's thread.
   void onJoinResult(Result result) override;
@@ -518,6 +393,7 @@ class RoomWindow : public QWidget,
   void sig_WirelessSharing_close();
   void sig_combine_userpage(bool checked);
   void sig_conf_info_changed();
+  void sig_Invite_onConference();
 
  protected:
   bool event(QEvent* e) override;
@@ -542,10 +418,12 @@ class RoomWindow : public QWidget,
   void buildRoomInfoBar();
   void connectListenerSignals();
   void logAvcMode();
-  CSettingManager* settings() const { return _settings; }
+  // The entries both menus have (meeting information, settings, the
+  // meeting's lock); whether |text| named one.
+  bool runSharedMenuEntry(const QString& text);
+  void placeOverFrame(QWidget* panel);
 
   RoomWindowParts _parts;
-  CSettingManager* _settings = nullptr;
 
   // The listener lock keeps the SDK's thread off a window that is being
   // destroyed: the listener calls take it, and the destructor clears
@@ -553,154 +431,6 @@ class RoomWindow : public QWidget,
   mutable QMutex _listenerLock;
   bool _listening = false;
 
-  // Timers (0: not running).
-  int _mouseIdleTimer = 0;
-  int _toolbarHideTimer = 0;
-  int _statsTimer = 0;
-  int _netSampleTimer = 0;
-
-  // Builds the toolbars and panels that come when first asked for, and
-  // keeps what they are told until then.
-  RoomPanels _panels{*this, *this, *this};
   std::unique_ptr<ScreenRecorderFace> _ownScreenRecorder;
   ScreenRecorderFace* _screenRecorder = nullptr;
-
-  // ---- Members the layout and window events add below this line. ----
- public:
-  // Tests' hooks: the clock of the leave time (milliseconds), the global
-  // cursor position the idle check reads, and a factor on the intervals
-  // of the toolbar-hide and mouse-idle timers.
-  void setLayoutClock(std::function<qint64()> now);
-  void setCursorSource(std::function<QPoint()> globalCursor);
-  void setIntervalScale(double scale);
-  // When the mouse last left the window (or the video page was
-  // activated), on the layout clock.
-  qint64 leaveStart() const { return _layoutTiming.leaveStart(); }
-
- private:
-  RoomLayoutTiming _layoutTiming;
-  RoomLayoutPlacer _placer{*this, *this, *this, _panels};
-
-  // ---- Members the room events add below this line. ----
- public:
-  // A data command's code; kNoCommand when the text is not Base64 of a
-  // JSON object with an integer "cmd".
-  static constexpr int kNoCommand = -1;
-  static constexpr int kPutDownOne = 100;
-  static constexpr int kPutDownAll = 101;
-  static int roomDataCommand(const QByteArray& latin1);
-  // The text of room data as the listener hands it on: |len| bytes of
-  // |data| up to the first zero byte among them, read as Latin-1 (public
-  // data) or UTF-8 (private data).
-  static QString roomDataText(const char* data, unsigned int len, bool utf8);
-  // Whether an invite notice's room id may name this meeting.
-  static bool isValidRoomId(const QString& roomId);
-  bool ownHostEcho() const { return _notices.ownHostEcho(); }
-  bool serverRecordAnnounced() const {
-    return _notices.serverRecordAnnounced();
-  }
-  // How often a host's command put the own hand down.
-  int handsPutDown() const { return _notices.handsPutDown(); }
-
- private:
-  RoomNotices _notices{*this, *this, *this};
-
-  // ---- Members the roles and the room menus add below this line. ----
- public:
-  void setMenuRunner(RoomMenus::MenuRunner runner);
-  QMenu* moreMenu();
-  QMenu* screenMenu();
-  LayoutMode* layoutChooser() const;
-  CSetPage* mediaSettingsPage() const { return _menus.mediaSettings(); }
-  PPC_Info* confInfoPanel() const override;
-  void emitConfInfoChanged() override { Q_EMIT sig_conf_info_changed(); }
-  // Bit value 2: the meeting is locked.
-  int lockFlags() const { return _lockFlags; }
-  void setLockFlags(int flags) { _lockFlags = flags; }
-  void setOwnHostEcho(bool on) { _notices.setOwnHostEcho(on); }
-  void setMuteAll(bool on) { _muteAll = on; }
-  // The level at which the current lecturer was chosen.
-  int lecturerLevel() const { return _roles.lecturerLevel(); }
-
- Q_SIGNALS:
-  void sig_Invite_onConference();
-
- private:
-  void fillMenu(QMenu* menu, bool screen);
-  // The entries both menus have (meeting information, settings, the
-  // meeting's lock); whether |text| named one.
-  bool runSharedMenuEntry(const QString& text);
-  void runMenuAt(QMenu* menu, QWidget* anchor, bool below);
-  void sendLockRequest(int value);
-  void placeOverFrame(QWidget* panel);
-
-  RoomMenus _menus;
-
-  // ---- Members the view menu and the host controls add below this line. ----
- public:
-  // Where the mixed recording takes the room's local-record module; the
-  // engine's IMLocalRecord::getRecord when unset. Tests install theirs.
-  void setLocalRecordSource(
-      std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)> source);
-  CVideoView* currentView() const { return _hostControls.currentView(); }
-  CVideoView* lockedView() const { return _hostControls.lockedView(); }
-  CVideoView* focusView() const { return _roles.focusView(); }
-  bool statsShown() const { return _hostControls.statsShown(); }
-  QString mixRecordPath() const { return _hostControls.mixRecordPath(); }
-
-  // ---- Members the conference service adds below this line. ----
- public:
-  // A command of the conference (cmdData): an action, its conference
-  // and the members it names (member id, id type).
-  struct ConfCommand {
-    int action = 0;
-    QString confId;
-    QList<QPair<QString, int>> members;
-  };
-  // Member states of those who are in the meeting (not shown as absent).
-  static bool isPresentMemberState(int state);
-  static QString conferenceCommand(int action, const QString& confId,
-                                   const QString& memberId);
-  // A text that is not a JSON object gives action 0 and nothing else.
-  static ConfCommand parseConferenceCommand(const QString& cmdData);
-  QWidget* extendDurationWidget() const {
-    return _conference.extendDuration();
-  }
-  // Where the signed-in person comes from: the address book of
-  // CHttpHandle unless a test installs its own.
-  void setSelfPersonSource(RoomAddressBook::SelfPersonSource source);
-
- private:
-  RoomConference _conference{*this, *this, *this, &RoomWindow::platformName};
-
-  // ---- Members screen and whiteboard sharing add below this line. ----
- public:
-  // Bit value 4 of the lock flags: the host has locked sharing.
-  static constexpr int kShareLockBit = 4;
-  // The capture frame rates of room option 12: fluency first, and not.
-  static constexpr int kPlayModeFrameRate = 30;
-  static constexpr int kDefaultFrameRate = 20;
-  // A wireless share has ended; the member list that follows ends the
-  // conference or leaves it.
-  bool isWirelessSharingClosing() const {
-    return _shareState.wirelessClosing();
-  }
-  void setWirelessSharingClosing(bool on) {
-    _shareState.setWirelessClosing(on);
-  }
-  // The screen page reported the own screen published.
-  bool isOwnScreenShared() const { return _shareState.ownScreenShared(); }
-  const RoomShareState::ShareSources& shareSources() const {
-    return _shareState.sources();
-  }
-  // The size of a new whiteboard for a primary screen of |screen|.
-  static QSize whiteboardSize(const QSize& screen);
-  // Tests' hook: the primary screen's size (QScreen's when unset).
-  void setScreenSizeSource(std::function<QSize()> source);
-
- private:
-  void notifyShareLimit();
-  QToolButton* annotationButton() const;
-
-  RoomShareState _shareState;
 };

@@ -48,7 +48,7 @@ int joinStateOf(const Agent_ConfInfo& info) {
 
 // ---- Names and records. ----
 
-QString RoomWindow::platformName(int deviceCode) {
+QString RoomWindowBase::platformName(int deviceCode) {
   switch (deviceCode) {
     case 1:
       return "android";
@@ -63,7 +63,7 @@ QString RoomWindow::platformName(int deviceCode) {
   }
 }
 
-bool RoomWindow::isPresentMemberState(int state) {
+bool RoomWindowBase::isPresentMemberState(int state) {
   switch (state) {
     case 7:
     case 8:
@@ -76,7 +76,7 @@ bool RoomWindow::isPresentMemberState(int state) {
   }
 }
 
-QString RoomWindow::conferenceCommand(int action,
+QString RoomWindowBase::conferenceCommand(int action,
                                       const QString& confId,
                                       const QString& memberId) {
   const QJsonArray members{
@@ -87,7 +87,7 @@ QString RoomWindow::conferenceCommand(int action,
       QJsonDocument(command).toJson(QJsonDocument::Compact));
 }
 
-RoomWindow::ConfCommand RoomWindow::parseConferenceCommand(
+RoomWindowBase::ConfCommand RoomWindowBase::parseConferenceCommand(
     const QString& cmdData) {
   ConfCommand command;
   const QJsonDocument doc = QJsonDocument::fromJson(cmdData.toLocal8Bit());
@@ -104,13 +104,9 @@ RoomWindow::ConfCommand RoomWindow::parseConferenceCommand(
   return command;
 }
 
-void RoomWindow::setSelfPersonSource(RoomAddressBook::SelfPersonSource source) {
-  _conference.book().setSelfPersonSource(std::move(source));
-}
-
 // ---- Requests of the running meeting. ----
 
-void RoomWindow::requestMemberList() {
+void RoomWindowBase::requestMemberList() {
   Agent_RequestGetConfMemberInfoList request;
   request.confId = _confInfo.confId;
   request.pageNo = -1;
@@ -140,7 +136,8 @@ void RoomWindow::deleteConferenceAndLeave() {
   slot_onLeaveIndication(222, _userId.toStdString());
 }
 
-void RoomWindow::forwardMemberName(const QString& uid, const QString& name) {
+void RoomWindowBase::forwardMemberName(const QString& uid,
+                                       const QString& name) {
   Agent_RequestUpdateConfMember request;
   request.confId = _confInfo.confId;
   const int at = uid.indexOf('@');

@@ -48,7 +48,7 @@ void hideFrameButton(FrameToolbar* bar, FrameToolbar::Button which) {
 
 // ---- Data commands. ----
 
-QString RoomWindow::roomDataText(const char* data, unsigned int len,
+QString RoomWindowBase::roomDataText(const char* data, unsigned int len,
                                  bool utf8) {
   if (!data)
     return QString();
@@ -57,7 +57,7 @@ QString RoomWindow::roomDataText(const char* data, unsigned int len,
   return utf8 ? QString::fromUtf8(data, n) : QString::fromLatin1(data, n);
 }
 
-int RoomWindow::roomDataCommand(const QByteArray& latin1) {
+int RoomWindowBase::roomDataCommand(const QByteArray& latin1) {
   const QByteArray json = QByteArray::fromBase64(
       latin1, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
   if (json.isEmpty())
@@ -75,7 +75,7 @@ int RoomWindow::roomDataCommand(const QByteArray& latin1) {
   return static_cast<int>(code);
 }
 
-bool RoomWindow::isValidRoomId(const QString& roomId) {
+bool RoomWindowBase::isValidRoomId(const QString& roomId) {
   static const QRegularExpression pattern("^[A-Za-z0-9_-]{1,64}$");
   return pattern.match(roomId).hasMatch();
 }

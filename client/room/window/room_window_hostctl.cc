@@ -79,11 +79,6 @@ bool isChecked(QWidget* bar, const char* name) {
 
 }  // namespace
 
-void RoomWindow::setLocalRecordSource(
-    std::function<vexo::nyx::IMLocalRecord*(vexo::nyx::IRoom*)> source) {
-  _hostControls.setLocalRecordSource(std::move(source));
-}
-
 // ---- The context menu. ----
 
 void RoomWindow::slot_rightclicked(CVideoView* view) {

@@ -59,20 +59,6 @@ QToolButton* switchButton(SwitchToolbar* bar, const char* name) {
 
 }  // namespace
 
-// ---- Tests' hooks --------------------------------------------------------
-
-void RoomWindow::setLayoutClock(std::function<qint64()> now) {
-  _layoutTiming.setClock(std::move(now));
-}
-
-void RoomWindow::setCursorSource(std::function<QPoint()> globalCursor) {
-  _layoutTiming.setCursorSource(std::move(globalCursor));
-}
-
-void RoomWindow::setIntervalScale(double scale) {
-  _layoutTiming.setIntervalScale(scale);
-}
-
 // ---- Toolbars ------------------------------------------------------------
 
 void RoomWindow::showToolbar(bool show) {
@@ -543,35 +529,35 @@ void RoomWindow::onRoomdoleave() {
 
 // ---- What the pages ask of the frame and the toolbars --------------------
 
-void RoomWindow::raiseFrame() {
-  if (QWidget* top = window()) {
+void RoomWindowBase::raiseFrame() {
+  if (QWidget* top = _widget.window()) {
     top->showNormal();
     top->activateWindow();
   }
 }
 
-CNumToolButton* RoomWindow::frameChatButton() const {
+CNumToolButton* RoomWindowBase::frameChatButton() const {
   return _frameToolbar ? _frameToolbar->findChild<CNumToolButton*>("chatslist")
                        : nullptr;
 }
 
-CNumToolButton* RoomWindow::screenChatButton() const {
+CNumToolButton* RoomWindowBase::screenChatButton() const {
   return nullptr;
 }
 
-bool RoomWindow::frameToolbarVisible() const {
+bool RoomWindowBase::frameToolbarVisible() const {
   return _frameToolbar && _frameToolbar->isVisible();
 }
 
-int RoomWindow::frameToolbarHeight() const {
+int RoomWindowBase::frameToolbarHeight() const {
   return _frameToolbar ? _frameToolbar->height() : 0;
 }
 
-bool RoomWindow::screenToolbarVisible() const {
+bool RoomWindowBase::screenToolbarVisible() const {
   return _screenToolbar && _screenToolbar->isVisible();
 }
 
-void RoomWindow::moveScreenToolbar(bool show) {
+void RoomWindowBase::moveScreenToolbar(bool show) {
   if (_screenToolbar)
     _screenToolbar->moveAnimation(show);
 }

@@ -52,18 +52,49 @@ const char kLockOn[] = "会议加锁：已开启";
 const char kShareLockOffText[] = "共享加锁：已关闭";
 const char kShareLockOnText[] = "共享加锁：已开启";
 
+// The "more" menu's entries, or the screen toolbar menu's (|screen|);
+// the lock entry only for the host, naming the meeting's lock state.
+void fillMenu(QMenu* menu, bool screen, bool host, int lockFlags) {
+  menu->clear();
+  auto add = [menu](const char* icon, const char* text) {
+    menu->addAction(QIcon(QString::fromLatin1(icon)), u8(text));
+  };
+  const bool locked = (lockFlags & kMeetingLockedBit) != 0;
+  if (screen) {
+    add("custom/images/menu_invite_screen.png", kInvite);
+    add("custom/images/menu_chat_screen.png", kChat);
+    add("custom/images/menu_info_screen.png", kMeetingInfo);
+    add("custom/images/menu_setting_screen.png", kSettings);
+    if (host)
+      add("custom/images/menu_lock_screen.png", locked ? kLockOn : kLockOff);
+  } else {
+    add("custom/images/menu_more_info.png", kMeetingInfo);
+    add("custom/images/menu_more_settings.png", kSettings);
+    if (host)
+      add("custom/images/menu_more_lock.png", locked ? kLockOn : kLockOff);
+  }
+}
+
+// Where |menu| opens by its |anchor| button: below and to the right of
+// it (|below|), or centred above it; the origin without an anchor.
+QPoint menuPlace(QMenu* menu, QWidget* anchor, bool below) {
+  const QSize size = menu->sizeHint();
+  if (!anchor)
+    return QPoint();
+  const QPoint p = anchor->mapToGlobal(QPoint(0, 0));
+  return below ? QPoint(p.x() + anchor->width(), p.y() + anchor->height())
+               : QPoint(p.x() + anchor->width() / 2 - size.width() / 2,
+                        p.y() - size.height());
+}
+
 }  // namespace
 
-LayoutMode* RoomWindow::layoutChooser() const {
+LayoutMode* RoomWindowBase::layoutChooser() const {
   return static_cast<LayoutMode*>(_menus.layoutChooser());
 }
 
-PPC_Info* RoomWindow::confInfoPanel() const {
+PPC_Info* RoomWindowBase::confInfoPanel() const {
   return static_cast<PPC_Info*>(_menus.confInfoPanel());
-}
-
-void RoomWindow::setMenuRunner(RoomMenus::MenuRunner runner) {
-  _menus.setRunner(std::move(runner));
 }
 
 QMenu* RoomWindow::moreMenu() {
@@ -79,51 +110,18 @@ QMenu* RoomWindow::screenMenu() {
   });
 }
 
-void RoomWindow::fillMenu(QMenu* menu, bool screen) {
-  menu->clear();
-  auto add = [menu](const char* icon, const char* text) {
-    menu->addAction(QIcon(QString::fromLatin1(icon)), u8(text));
-  };
-  const bool locked = (_lockFlags & kMeetingLockedBit) != 0;
-  if (screen) {
-    add("custom/images/menu_invite_screen.png", kInvite);
-    add("custom/images/menu_chat_screen.png", kChat);
-    add("custom/images/menu_info_screen.png", kMeetingInfo);
-    add("custom/images/menu_setting_screen.png", kSettings);
-    if (_isHost)
-      add("custom/images/menu_lock_screen.png", locked ? kLockOn : kLockOff);
-  } else {
-    add("custom/images/menu_more_info.png", kMeetingInfo);
-    add("custom/images/menu_more_settings.png", kSettings);
-    if (_isHost)
-      add("custom/images/menu_more_lock.png", locked ? kLockOn : kLockOff);
-  }
-}
-
-void RoomWindow::runMenuAt(QMenu* menu, QWidget* anchor, bool below) {
-  const QSize size = menu->sizeHint();
-  QPoint at;
-  if (anchor) {
-    const QPoint p = anchor->mapToGlobal(QPoint(0, 0));
-    at = below ? QPoint(p.x() + anchor->width(), p.y() + anchor->height())
-               : QPoint(p.x() + anchor->width() / 2 - size.width() / 2,
-                        p.y() - size.height());
-  }
-  _menus.run(menu, at);
-}
-
 void RoomWindow::showMoreItem(bool) {
   qDebug() << "showMoreItem";
   QMenu* menu = moreMenu();
-  fillMenu(menu, false);
-  runMenuAt(menu, qobject_cast<QWidget*>(sender()), false);
+  fillMenu(menu, false, _isHost, _lockFlags);
+  _menus.run(menu, menuPlace(menu, qobject_cast<QWidget*>(sender()), false));
 }
 
 void RoomWindow::slot_up_screen_menu(bool) {
   qDebug() << "slot_up_screen_menu";
   QMenu* menu = screenMenu();
-  fillMenu(menu, true);
-  runMenuAt(menu, qobject_cast<QWidget*>(sender()), true);
+  fillMenu(menu, true, _isHost, _lockFlags);
+  _menus.run(menu, menuPlace(menu, qobject_cast<QWidget*>(sender()), true));
 }
 
 bool RoomWindow::runSharedMenuEntry(const QString& text) {
@@ -132,9 +130,9 @@ bool RoomWindow::runSharedMenuEntry(const QString& text) {
   else if (text.contains(u8(kSettings)))
     settingMedia(true);
   else if (text.contains(u8(kLockOff)))
-    sendLockRequest(kLockMeeting);
+    lockConference(kLockMeeting);
   else if (text.contains(u8(kLockOn)))
-    sendLockRequest(kUnlockMeeting);
+    lockConference(kUnlockMeeting);
   else
     return false;
   return true;
@@ -148,9 +146,9 @@ void RoomWindow::on_menuAction_trigger(QAction* action) {
   if (runSharedMenuEntry(text))
     return;
   if (text.contains(u8(kShareLockOffText)))
-    sendLockRequest(kShareLockOff);
+    lockConference(kShareLockOff);
   else if (text.contains(u8(kShareLockOnText)))
-    sendLockRequest(kShareLockOn);
+    lockConference(kShareLockOn);
 }
 
 void RoomWindow::on_menuAction_up_screen_trigger(QAction* action) {
@@ -164,10 +162,6 @@ void RoomWindow::on_menuAction_up_screen_trigger(QAction* action) {
     showChatsList(true);
   else
     runSharedMenuEntry(text);
-}
-
-void RoomWindow::sendLockRequest(int value) {
-  lockConference(value);
 }
 
 void RoomWindow::lockConference(int value) {

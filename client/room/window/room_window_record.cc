@@ -37,7 +37,7 @@ int64_t distance(const nyx_os::Rect& a, const QRect& b) {
 
 }  // namespace
 
-bool RoomWindow::isOwnMicrophoneOpen() const {
+bool RoomWindowBase::isOwnMicrophoneOpen() const {
   if (!_audioPage)
     return false;
   // The audio page knows the participants by the room's full ids.
@@ -48,13 +48,13 @@ bool RoomWindow::isOwnMicrophoneOpen() const {
       self.empty() ? (_userId + kDeviceSuffix).toStdString() : self);
 }
 
-QString RoomWindow::roomMonitorId() const {
+QString RoomWindowBase::roomMonitorId() const {
   nyx_os::WindowSystem* system = nyx_os::CurrentWindowSystem();
   std::vector<nyx_os::MonitorId> monitors;
   if (!system->EnumerateMonitors(&monitors) || monitors.empty())
     return QString();
-  const QWidget* top = window();
-  const QRect area = top ? top->frameGeometry() : frameGeometry();
+  const QWidget* top = _widget.window();
+  const QRect area = top ? top->frameGeometry() : _widget.frameGeometry();
   nyx_os::MonitorId best = 0;
   int64_t bestOverlap = 0;
   int64_t nearest = std::numeric_limits<int64_t>::max();
@@ -89,33 +89,33 @@ void RoomWindow::showRecordTime(bool show) {
   _panels.toRecordToolbar([show](RecordToolbar* bar) { bar->showRecordTime(show); });
 }
 
-void RoomWindow::setRecordPauseState(bool paused) {
+void RoomWindowBase::setRecordPauseState(bool paused) {
   _panels.toRecordToolbar([paused](RecordToolbar* bar) { bar->setPauseState(paused); });
 }
 
-void RoomWindow::clickStopRecordButton() {
+void RoomWindowBase::clickStopRecordButton() {
   if (!_frameToolbar)
     return;
   _frameToolbar->button(FrameToolbar::StopRecord)->click();
 }
 
-void RoomWindow::showRecordStarted() {
+void RoomWindowBase::showRecordStarted() {
   if (_frameToolbar)
     _frameToolbar->slot_click_startRecord();
 }
 
-void RoomWindow::showRecordStopped() {
+void RoomWindowBase::showRecordStopped() {
   if (_frameToolbar)
     _frameToolbar->slot_click_stopRecord();
 }
 
-void RoomWindow::showScreenRecordingTip(bool show) {
+void RoomWindowBase::showScreenRecordingTip(bool show) {
   _panels.toScreenToolbar("recordingTip", [show](ScreenToolbar* bar) {
     bar->showRecordingTip(show);
   });
 }
 
-RecordLayoutSource RoomWindow::recordLayoutSource() const {
+RecordLayoutSource RoomWindowBase::recordLayoutSource() const {
   RecordLayoutSource src;
   if (!_videoPage)
     return src;

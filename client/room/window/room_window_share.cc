@@ -54,6 +54,16 @@ QToolButton* frameButton(FrameToolbar* bar, FrameToolbar::Button which) {
   return bar ? bar->button(which) : nullptr;
 }
 
+// The screen toolbar's annotation button (none before the toolbar).
+QToolButton* annotationButton(ScreenToolbar* bar) {
+  return bar ? bar->findChild<QToolButton*>("sc_annotation") : nullptr;
+}
+
+void notifyShareLimit(RoomWindowFace& window) {
+  window.showTipMsg(getStringVar("nyx3.meeting.tip.share_screen_limit"),
+                    RoomWindowCalls::kTipMs);
+}
+
 CVideosBar* thumbnailBar(CVideoPage* page) {
   CVideoOneCenterLayout* centre = page ? page->centerLayout() : nullptr;
   return centre ? centre->bar() : nullptr;
@@ -79,21 +89,17 @@ void RoomWindow::clearScreenShown() {
   clearScreenSharingFlag();
 }
 
-void RoomWindow::notifyShareLimit() {
-  showTipMsg(getStringVar("nyx3.meeting.tip.share_screen_limit"), kTipMs);
-}
-
 bool RoomWindow::CheckIsShareWhiteBoard() {
   const bool shared = isScreenSharing();
   qDebug() << "CheckIsShareWhiteBoard isshared = " << shared;
   if (shared) {
-    notifyShareLimit();
+    notifyShareLimit(*this);
     return true;
   }
   const bool board = _whiteBoard && _whiteBoard->boardShown();
   qDebug() << "CheckIsShareWhiteBoard isboardshare = " << board;
   if (board) {
-    notifyShareLimit();
+    notifyShareLimit(*this);
     return true;
   }
   return false;
@@ -101,14 +107,14 @@ bool RoomWindow::CheckIsShareWhiteBoard() {
 
 // ---- The conference hears of the own share. ----
 
-void RoomWindow::notifyScreenShareStart() {
+void RoomWindowBase::notifyScreenShareStart() {
   Agent_RequestConfStartScreenSharing request;
   request.confId = _confInfo.confId;
   Q_EMIT Conference_Agent::instance()->sig_conferenceStartScreenSharing(
       request);
 }
 
-void RoomWindow::notifyScreenShareStop() {
+void RoomWindowBase::notifyScreenShareStop() {
   Agent_RequestConfStopScreenSharing request;
   request.confId = _confInfo.confId;
   Q_EMIT Conference_Agent::instance()->sig_conferenceStopScreenSharing(request);
@@ -168,7 +174,7 @@ void RoomWindow::shareScreenMode(bool) {
   qDebug() << "RoomWindow::shareScreenMode" << _screenShareMode;
   if (_screenShareMode) {
     if (_whiteBoard && _whiteBoard->boardShown()) {
-      notifyShareLimit();
+      notifyShareLimit(*this);
       return;
     }
     qDebug() << "shared b";
@@ -305,12 +311,6 @@ bool RoomWindow::applyScreenShare(const std::string& windowName) {
   return true;
 }
 
-QToolButton* RoomWindow::annotationButton() const {
-  return _screenToolbar
-             ? _screenToolbar->findChild<QToolButton*>("sc_annotation")
-             : nullptr;
-}
-
 void RoomWindow::updateLocascreenState(bool sharing, const std::string&) {
   QWidget* frame = roomFrame();
   if (!frame) {
@@ -323,7 +323,7 @@ void RoomWindow::updateLocascreenState(bool sharing, const std::string&) {
   // The toolbar over the shared screen comes with the first own share.
   if (sharing)
     getScreenToolbar();
-  QToolButton* annotation = annotationButton();
+  QToolButton* annotation = annotationButton(_screenToolbar);
   if (sharing) {
     _shareState.setOwnScreenShared(true);
     if (_screenToolbar) {
@@ -393,7 +393,7 @@ void RoomWindow::slots_closeOtherScreenShare() {
 
 // ---- New whiteboards. ----
 
-QSize RoomWindow::whiteboardSize(const QSize& screen) {
+QSize RoomWindowBase::whiteboardSize(const QSize& screen) {
   int width = std::min(screen.width(), kBoardMaxWidth);
   const int height = std::min(screen.height(), kBoardMaxHeight);
   // The board keeps 4:3 lying and 3:4 standing.
@@ -401,16 +401,12 @@ QSize RoomWindow::whiteboardSize(const QSize& screen) {
   return QSize(width, height);
 }
 
-void RoomWindow::setScreenSizeSource(std::function<QSize()> source) {
-  _shareState.setScreenSizeSource(std::move(source));
-}
-
-vexo::nyx::WindowId RoomWindow::frameWindowId() const {
+vexo::nyx::WindowId RoomWindowBase::frameWindowId() const {
   // The frame's top-level window is the one the window manager keeps; a
   // window without frame (tests, a frame still being built) offers its
   // own.
   const QWidget* top = roomFrame();
-  top = top ? top->window() : window();
+  top = top ? top->window() : _widget.window();
   return vexo::nyx::WindowId(
       static_cast<vexo::nyx::NativeWindowHandle>(top->winId()));
 }
