@@ -94,7 +94,6 @@ class RoomWindow : public QWidget,
   QToolButton* leftPageButton() const;
   QToolButton* rightPageButton() const;
   QString getRecordInfo() const;
-  QString userName() const { return _userName; }
   const Agent_ConfInfo& confInfo() const { return _confInfo; }
 
   // Flags the lobby sets before the join.
@@ -204,7 +203,6 @@ class RoomWindow : public QWidget,
   void chooseLecturer(const AudioLevelMap& levels) override;
   void updateAudioLevels(const vexo::nyx::AudioInfo& info) override;
   void setUserAudioLevel(const QString& uid, int level) override;
-  bool isAvcMode() const override { return _avcMode; }
   int startFakebyAudio() override;
   int stopFakeClient() override;
   QWidget* roomFrame() const override;

@@ -179,7 +179,9 @@ class RoomWindowBase : public RoomWindowCalls, protected RoomWindowState {
   void notifyScreenShareStop();
 
   // The meeting's flags.
+  QString userName() const { return _userName; }
   QString getPassword() const { return _password; }
+  bool isAvcMode() const override { return _avcMode; }
   bool isHostAtJoin() const { return _hostAtJoin; }
   int closeReason() const { return _closeReason; }
   void setCloseReason(int reason) { _closeReason = reason; }
