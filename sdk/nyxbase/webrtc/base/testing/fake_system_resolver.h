@@ -104,6 +104,9 @@ class FakeSystemResolver {
     return instance_->Answer(node ? node : "", res);
   }
   static void FreeAddrInfo(struct addrinfo* res) {
+    // Only a list this fake gave counts; freeing none frees nothing.
+    if (!res)
+      return;
     while (res) {
       addrinfo* next = res->ai_next;
       delete reinterpret_cast<sockaddr_storage*>(res->ai_addr);
