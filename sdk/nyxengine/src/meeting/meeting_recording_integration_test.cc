@@ -15,7 +15,8 @@
 // other's camera (NYX_RECORDING_OTHER's) is announced it subscribes and
 // prints "subscribed <result>"; on "record <path>" it makes a file
 // recorder of A's camera and all audio and prints "recording <create>
-// <video> <audio>" (on "realtime <path.kvf>" a local real-time recorder of
+// <video> <audio>" (on "localrecord <path>" the same through the room's
+// local record module; on "realtime <path.kvf>" a local real-time recorder of
 // the same, which writes the MP4 beside the recording, on "livecast
 // <rtmp url>" a local livecast of the same, each printing "exporting
 // <create> <audio> <video>"); on "stop" it stops the recorder
@@ -43,6 +44,7 @@
 #include "nyx/nyx_audio.h"
 #include "nyx/nyx_engine_option.h"
 #include "nyx/nyx_common.h"
+#include "nyx/nyx_local_record.h"
 #include "nyx/nyx_room.h"
 #include "nyx/nyx_stream_exporter.h"
 #include "nyx/nyx_usermanager.h"
@@ -187,6 +189,8 @@ int Peer(testing::ChildSide& side) {
   };
   std::string recorderId;
   std::string exporterId;
+  // The recorder was made through the local record module.
+  bool throughModule = false;
   std::chrono::steady_clock::time_point started;
   std::string command;
   while (side.NextCommand(&command, ChildLimitMs(120000), each) &&
@@ -214,6 +218,20 @@ int Peer(testing::ChildSide& side) {
       const int selectedVideo =
           session->selectVideo4Recorder(recorderId, camera);
       const int selectedAudio = session->selectAllAudio4Recorder(recorderId);
+      side.Say("recording " + std::to_string(made) + " " +
+               std::to_string(selectedVideo) + " " +
+               std::to_string(selectedAudio));
+    } else if (command.compare(0, 12, "localrecord ") == 0) {
+      vexo::nyx::IMLocalRecord* record =
+          vexo::nyx::IMLocalRecord::getRecord(room);
+      recorderId = "b-local";
+      throughModule = true;
+      const int made =
+          record->createRecorder(command.substr(12), recorderId, true);
+      started = std::chrono::steady_clock::now();
+      const int selectedVideo =
+          record->selectVideo4Recorder(recorderId, events.remoteCamera());
+      const int selectedAudio = record->selectAllAudio4Recorder(recorderId);
       side.Say("recording " + std::to_string(made) + " " +
                std::to_string(selectedVideo) + " " +
                std::to_string(selectedAudio));
@@ -245,11 +263,15 @@ int Peer(testing::ChildSide& side) {
                           std::chrono::steady_clock::now() - started)
                           .count();
       const int stopped =
-          exporterId.empty()
+          throughModule
+              ? vexo::nyx::IMLocalRecord::getRecord(room)->stopRecorder(
+                    recorderId)
+          : exporterId.empty()
               ? session->stopRecorder(recorderId)
               : vexo::nyx::IMStreamExporter::getExporter(room)->stopExporter(
                     exporterId);
       exporterId.clear();
+      throughModule = false;
       side.Say("stopped " + std::to_string(stopped) + " " + std::to_string(ms));
     }
   }
@@ -362,15 +384,18 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
     ASSERT_GT(heard, 1000) << "B never heard A's tone";
   }
   // B records A's camera and all audio into |path| for |ms| (|how|
-  // "record": a file recorder; "realtime": a local real-time recorder,
-  // |path| its recording; "livecast": a local livecast to the URL |path|);
-  // the time the recorder says it ran.
+  // "record": a file recorder; "localrecord": one made through the local
+  // record module; "realtime": a local real-time recorder, |path| its
+  // recording; "livecast": a local livecast to the URL |path|), and the
+  // stop answers |stopResult|; the time the recorder says it ran.
   long Record(const std::string& path,
               int ms,
-              const std::string& how = "record") {
+              const std::string& how = "record",
+              int stopResult = 0) {
     files_.push_back(path);
     std::string line;
-    const char* said = how == "record" ? "recording " : "exporting ";
+    const char* said =
+        how == "record" || how == "localrecord" ? "recording " : "exporting ";
     EXPECT_TRUE(b_.Write(how + " " + path));
     EXPECT_TRUE(b_.Expect(said, &line, ChildLimitMs(10000)));
     EXPECT_EQ(said + std::string("0 0 0"), line);
@@ -381,7 +406,7 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
     long ran = 0;
     EXPECT_EQ(2, sscanf(line.c_str(), "stopped %d %ld", &stopped, &ran))
         << line;
-    EXPECT_EQ(0, stopped);
+    EXPECT_EQ(stopResult, stopped);
     return ran;
   }
   // The file holds |codec| at A's camera size and AAC at 16 kHz mono, for
@@ -490,6 +515,30 @@ TEST_F(MeetingRecordingTest, BRecordsACameraAndAllAudioIntoAnMp4) {
       ::testing::TempDir() + "recording_" + std::to_string(getpid()) + ".mp4";
   const long ran = Record(path, 4000);
   ExpectRecording(path, "h264", ran);
+}
+
+// A's H.265 camera cannot go into B's MP4: what the application hears of
+// it is the stop of the local record module, which answers 1004, and the
+// file holds no video.
+TEST_F(MeetingRecordingTest, AnH265CameraInAnMp4StopsWith1004) {
+  signal(SIGPIPE, SIG_IGN);
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe"), "ffprobe");
+  ASSERT_TRUE(server_.StartServer(
+      "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"))
+      << "NYX_FIXTURES_DIR names tests/fixtures";
+  ASSERT_NO_FATAL_FAILURE(Join(&a_, kA, "h265"));
+  ASSERT_NO_FATAL_FAILURE(Join(&b_, kB, "h265"));
+  for (testing::RoomChild* child : {&a_, &b_})
+    ASSERT_NO_FATAL_FAILURE(Publish(child));
+  ASSERT_NO_FATAL_FAILURE(BSeesAndHearsA());
+
+  const std::string path = ::testing::TempDir() + "recording_h265_" +
+                           std::to_string(getpid()) + ".mp4";
+  Record(path, 2000, "localrecord", 1004);
+  const std::string types = testing::CommandOutput(
+      "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + path +
+      "' 2>&1");
+  EXPECT_EQ(std::string::npos, types.find("video")) << types;
 }
 
 // The media server's meeting of three with the engine's default codec:

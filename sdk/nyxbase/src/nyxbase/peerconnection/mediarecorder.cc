@@ -393,6 +393,13 @@ int MediaRecorderFile::StopRecorder() {
   stopped_ = true;
   statusObserver_ = nullptr;
   CloseFile();
+  // The application has no other way to hear that its file lacks the
+  // video it selected.
+  if (refusedVideo_) {
+    RTLOG_THIS(LS_WARNING) << "recorderId = " << recorderId()
+                           << ": frames of its video were not recorded";
+    return kNotImplemented;
+  }
   return 0;
 }
 
@@ -434,6 +441,7 @@ void MediaRecorderFile::EncodedFrameCallback(
                              << ": frames of codec type " << frame.codec_type_
                              << " are not recorded";
       refusedCodecType_ = frame.codec_type_;
+      refusedVideo_ = true;
       if (statusObserver_) {
         statusObserver_->OnRecorderStatus(
             recorderId(), kNotImplemented,

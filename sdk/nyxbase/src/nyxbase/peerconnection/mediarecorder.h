@@ -144,6 +144,8 @@ class MediaRecorderFile : public MediaRecorder {
                     const std::string& filePath);
 
   int StartRecorder() override;
+  // Closes the file: 1004 when frames of the video were refused since the
+  // start (the file lacks them), else 0.
   int StopRecorder() override;
 
   // webrtc::EncodedFrameObserver, on the receiving video thread.
@@ -181,6 +183,8 @@ class MediaRecorderFile : public MediaRecorder {
   // A codec the open file cannot hold is told once until the codec
   // changes.
   int32_t refusedCodecType_ = -1;
+  // Some frame of the video was refused: the stop answers 1004.
+  bool refusedVideo_ = false;
   RecorderStatusObserver* statusObserver_ = nullptr;
 };
 

@@ -413,6 +413,43 @@ TEST_F(MediaRecorderTest, FramesOfAnotherCodecAreNotWritten) {
   EXPECT_EQ(4u, status.lines.size());
 }
 
+// A file that lacks frames of its video says so at the stop, the only
+// answer the application gets from a recording.
+TEST_F(MediaRecorderTest, TheStopAnswers1004WhenVideoWasRefused) {
+  const struct {
+    const char* name;
+    std::vector<webrtc::VideoCodecType> codecs;
+    int stopped;
+  } cases[] = {
+      {"no video", {}, 0},
+      {"H.264", {webrtc::kVideoCodecH264, webrtc::kVideoCodecH264}, 0},
+      {"VP8 and H.264", {webrtc::kVideoCodecVP8, webrtc::kVideoCodecH264}, 0},
+      {"VP9", {webrtc::kVideoCodecVP9, webrtc::kVideoCodecVP9}, 1004},
+      {"H.265", {webrtc::kVideoCodecH265}, 1004},
+      {"raw", {webrtc::kVideoCodecI420}, 1004},
+      {"H.264 then VP9",
+       {webrtc::kVideoCodecH264, webrtc::kVideoCodecVP9},
+       1004},
+      {"VP9 then H.264",
+       {webrtc::kVideoCodecVP9, webrtc::kVideoCodecH264},
+       1004},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rtcbase::scoped_refptr<MediaRecorderFile> recorder(
+        new rtcbase::RefCountedObject<MediaRecorderFile>("rec", true,
+                                                         "/tmp/rec.mp4"));
+    ASSERT_EQ(0, recorder->StartRecorder());
+    for (webrtc::VideoCodecType codec : c.codecs)
+      recorder->EncodedFrameCallback(Encoded(codec, true));
+    rtc::LogCapture log(rtc::LS_WARNING);
+    EXPECT_EQ(c.stopped, recorder->StopRecorder());
+    EXPECT_EQ(c.stopped ? 1u : 0u,
+              log.Count("frames of its video were not recorded"));
+    EXPECT_FALSE(recorder->hasMediaFile());
+  }
+}
+
 // The video thread and the own mixer's thread write into the recorder
 // while the selections change, the codec switches and the recorder stops.
 TEST_F(MediaRecorderTest, ThreadsAgainstSelectionsAndCodecSwitches) {

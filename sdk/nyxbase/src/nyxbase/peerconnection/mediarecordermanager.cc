@@ -184,13 +184,13 @@ int MediaRecorderManager::StopRecorder(const std::string& recorderId) {
                          << " StopRecorder Failed: (RT_FAILED(rv))";
     return kNotFound;
   }
-  recorder->StopRecorder();
+  const int stopped = recorder->StopRecorder();
   rtc::CritScope hold(&lock_);
   auto found = recorders_.find(recorderId);
   // A second stop on another thread may have taken it meanwhile.
   if (found != recorders_.end() && found->second == recorder)
     recorders_.erase(found);
-  return 0;
+  return stopped;
 }
 
 int MediaRecorderManager::StopRecorderAll() {

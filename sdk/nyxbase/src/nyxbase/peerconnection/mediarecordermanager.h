@@ -60,7 +60,8 @@ class MediaRecorderManager : public rtcbase::RefCountInterface {
   int SelectAllAudio4Recorder(const std::string& recorderId);
   int selectAllAudioWithoutMe4Recorder(const std::string& recorderId);
 
-  // 1011 for an unknown recorder.
+  // 1011 for an unknown recorder, else the recorder's answer (1004 for a
+  // file that lacks frames of its video); the recorder is gone either way.
   int StopRecorder(const std::string& recorderId);
   int StopRecorderAll();
   // Every recorder lets go of its media and keeps its selections (before

@@ -150,7 +150,9 @@ TEST_F(MediaRecorderManagerTest, FileRecordersTellTheManagersObserver) {
       (std::vector<std::string>{"told 1004 frames of codec type 3 are not "
                                 "recorded"}),
       status.lines);
-  EXPECT_EQ(0, manager()->StopRecorder(id));
+  // The stop tells it too, and the recorder goes all the same.
+  EXPECT_EQ(1004, manager()->StopRecorder(id));
+  EXPECT_FALSE(manager()->hasRecorder(id));
   manager()->SetStatusObserver(nullptr);
 }
 
