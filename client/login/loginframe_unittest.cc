@@ -91,6 +91,13 @@ TEST_F(LoginFrameTest, FivePagesWithTheirTitleBar) {
   EXPECT_EQ(QSize(360, 430), window_.maximumSize());
 }
 
+TEST_F(LoginFrameTest, ItsNamedPipeListensWithoutAWord) {
+  // The listener opens its socket on its own thread, after the window is
+  // built: once it listens nothing of its start-up is left to log, and a
+  // test's capture of the window's lines cannot catch one.
+  EXPECT_TRUE(waitFor([this] { return window_.pipeListener()->isListening(); }));
+}
+
 TEST_F(LoginFrameTest, TheFormsFieldsAndButtons) {
   struct Field {
     QLineEdit* edit;

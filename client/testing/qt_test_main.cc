@@ -1,6 +1,6 @@
 // The main of the client's test programs: an application object on the
-// offscreen platform with the client's font alias, and a data root of its
-// own, so that no test writes into the user's folders.
+// offscreen platform with the client's font alias, and a data root and a
+// runtime folder of its own, so that no test writes into the user's folders.
 
 #include <stdlib.h>
 
@@ -27,6 +27,12 @@ int main(int argc, char** argv) {
   QTemporaryDir dataRoot;
   if (!getenv("CORVALA_HOME"))
     setenv("CORVALA_HOME", dataRoot.path().toLocal8Bit().constData(), 1);
+  // The login window's named pipe lives in the runtime folder. Without one
+  // its listener thread says so, at a moment of its own, into whatever a
+  // test is capturing; with the user's, every test process of a parallel
+  // run (and a client the user runs) would claim the same socket.
+  QTemporaryDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
   // The client's fonts, as the program has them.
   installFontAlias();
   QApplication app(argc, argv);
