@@ -249,6 +249,31 @@ TEST_F(AnnotationInternalTest, UpdatesChangeNothingAndSaySo) {
   EXPECT_EQ(sent, Updates().size());  // nothing went to the peers
 }
 
+// The application's texts nested past the JSON reader's limit: refused,
+// and the next well-formed text is drawn.
+TEST_F(AnnotationInternalTest, TextsNestedTooDeepAreRefused) {
+  JoinAll();
+  auto board = Board("b1");
+  const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+  const std::string texts[] = {
+      std::string(100000, '['),
+      deep,
+      "{\"annotationbase\":{\"tool_type_\":2},\"points\":[{},{}," + deep + "]}",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 48));
+    EXPECT_EQ(1000, internal()->addAnnotationStr("b1", text));
+    EXPECT_EQ(1000, internal()->updateAnnotationStr("b1", "line-1", text));
+  }
+  EXPECT_TRUE(Mine(board.get()).empty());
+  EXPECT_TRUE(Updates().empty());
+  std::string json;
+  ASSERT_TRUE(ALine(60)->CopyDataToJson(json));
+  EXPECT_EQ(0, internal()->addAnnotationStr("b1", json));
+  EXPECT_EQ(1u, Mine(board.get()).size());
+  EXPECT_EQ(1u, Updates().size());
+}
+
 TEST_F(AnnotationInternalTest, OthersChangesReachTheAppOnTheSignalThread) {
   JoinAll();
   auto board = Board("b1");

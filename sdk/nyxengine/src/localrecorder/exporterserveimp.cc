@@ -7,9 +7,10 @@
 #include <regex>
 
 #include "room_cmd_2.1.0.pb.h"
+#include "src/livecast/rtmppusher.h"
 #include "src/localrecorder/exporter_log.h"
 #include "src/localrecorder/exporter_owner.h"
-#include "src/livecast/rtmppusher.h"
+#include "src/nyxbase/json_reader.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxcommon/nyxcheck.h"
 #include "src/pdu/room_pdu_envelope.h"
@@ -38,20 +39,10 @@ room_pdu::ExporterType WireType(int itemType) {
 bool JsonObjectMember(const std::string& text,
                       const char* name,
                       std::string* value) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  // A text nested deeper than the reader's limit is no object either.
   Json::Value root;
-  std::string errors;
-  // A text nested deeper than the reader's limit makes it throw: no object
-  // either.
-  try {
-    if (!reader->parse(text.data(), text.data() + text.size(), &root,
-                       &errors) ||
-        !root.isObject())
-      return false;
-  } catch (const Json::Exception&) {
+  if (!rtcbase::ReadJson(text, &root) || !root.isObject())
     return false;
-  }
   const Json::Value& member = root[name];
   *value = member.isString() ? member.asString() : std::string();
   return true;

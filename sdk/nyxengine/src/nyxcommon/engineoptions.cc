@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "nyx/nyx_video_codec.h"
+#include "src/nyxbase/json_reader.h"
 #include "src/nyxbase/peerconnection/engine4baseoptions.h"
 #include "src/nyxbase/peerconnection/webrtccommon.h"
 #include "src/nyxbase/rtcoption.h"
@@ -142,18 +143,9 @@ int32_t IntMember(const Json::Value& object, const char* name) {
 // The capability of a JSON object's "width", "height" and "maxFPS"; all
 // zero for a text that is no JSON object.
 CameraCapability CapabilityOfText(const std::string& text) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  // Nesting deeper than the reader's limit: no capability either.
   Json::Value root;
-  std::string errors;
-  bool parsed = false;
-  try {
-    parsed = reader->parse(text.data(), text.data() + text.size(), &root,
-                           &errors);
-  } catch (const std::exception&) {
-    // Nesting deeper than the reader's limit: no capability either.
-  }
-  if (!parsed || !root.isObject())
+  if (!rtcbase::ReadJson(text, &root) || !root.isObject())
     return CameraCapability();
   return CameraCapability(IntMember(root, "width"), IntMember(root, "height"),
                           IntMember(root, "maxFPS"));

@@ -8,6 +8,7 @@
 
 #include <json/json.h>
 
+#include "src/nyxbase/json_reader.h"
 #include "src/nyxbase/rtbase64.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/stringhelpers.h"
@@ -281,28 +282,20 @@ int RestFulClient::parseReply(const std::string& body,
   *reply = Json::Value(Json::objectValue);
   if (answered)
     *answered = false;
+  // A text nested deeper than the reader's limit is no answer either,
+  // never the end of the process. The service answers with an object whose
+  // "ret" is an integer; anything else is no answer at all.
   Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  // A text nested deeper than the reader's limit makes it throw: that is no
-  // answer either, never the end of the process.
-  try {
-    if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors))
-      return 1014;
-  } catch (const Json::Exception&) {
+  if (!rtcbase::ReadJson(body, &root) || !root.isObject())
     return 1014;
-  }
-  // The service answers with an object whose "ret" is an integer; anything
-  // else is no answer at all.
-  if (!root.isObject())
-    return 1014;
-  if (root.isMember("ret") && !root["ret"].isInt())
+  int ret = 0;
+  const Json::Value* member = rtcbase::JsonMember(root, "ret");
+  if (member && !rtcbase::JsonAs(*member, &ret))
     return 1014;
   *reply = root;
   if (answered)
     *answered = true;
-  return root.isMember("ret") ? root["ret"].asInt() : 0;
+  return ret;
 }
 
 std::string RestFulClient::textMember(const Json::Value& reply,

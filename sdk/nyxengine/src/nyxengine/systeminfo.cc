@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include "src/nyxbase/json_reader.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxengine/restfulclient.h"
 
@@ -18,20 +19,11 @@ constexpr int kDepthLimit = 100;
 
 void SystemInfo::set(const std::string& text) {
   RTLOG_F(LS_INFO) << "systemInfo:" << text;
+  // The application's text holds three flat members: one nested deeper is
+  // a text not read.
   Json::Value root;
-  bool parsed = false;
-  try {
-    Json::CharReaderBuilder builder;
-    // The application's text holds three flat members.
-    builder["stackLimit"] = kDepthLimit;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    parsed = reader->parse(text.data(), text.data() + text.size(), &root, &errors) &&
-             root.isObject();
-  } catch (const std::exception&) {
-    // Nested past the limit the reader throws: a text it did not read.
-    parsed = false;
-  }
+  const bool parsed =
+      rtcbase::ReadJson(text, &root, kDepthLimit) && root.isObject();
   std::lock_guard<std::mutex> lock(mutex_);
   text_ = text;
   if (!parsed)

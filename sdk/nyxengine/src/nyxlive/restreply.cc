@@ -6,6 +6,8 @@
 
 #include <json/json.h>
 
+#include "src/nyxbase/json_reader.h"
+
 namespace rtcimp {
 
 namespace {
@@ -100,19 +102,10 @@ int readRestEnvelope(bool successful,
   err->clear();
   if (!successful)
     return 1014;
+  // A text nested deeper than the reader's limit is no reply either.
   Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  // A text nested deeper than the reader's limit makes it throw.
-  try {
-    if (!reader->parse(body.data(), body.data() + body.size(), &root,
-                       &errors) ||
-        !root.isObject())
-      return 1014;
-  } catch (const Json::Exception&) {
+  if (!rtcbase::ReadJson(body, &root) || !root.isObject())
     return 1014;
-  }
   const Json::Value& result = root["result"];
   if (!result.isNull() && !result.isInt())
     return 1014;

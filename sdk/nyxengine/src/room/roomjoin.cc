@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "room_cmd_2.1.0.pb.h"
+#include "src/nyxbase/json_reader.h"
 #include "src/nyxbase/rtcoption.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxbase/rttimevalue.h"
@@ -280,36 +281,25 @@ void RoomImp::onMcu_Response(rtcbase::RtHttpRequest* request) {
       m_pendingLookup = nullptr;
   };
   int result = 1001;
+  // As in the engine's other replies: a body that is no JSON object (or
+  // nests past the reader's limit) is no answer, nor is one whose "ret" is
+  // no 32-bit integer; no "ret" is success.
   Json::Value reply;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  const std::string body = request->response();
-  std::string errors;
-  bool parsed = false;
-  // A text nested deeper than the reader's limit makes it throw: no answer.
-  try {
-    parsed = request->isSuccessful() &&
-             reader->parse(body.data(), body.data() + body.size(), &reply,
-                           &errors) &&
-             reply.isObject();
-  } catch (const Json::Exception&) {
-    parsed = false;
-    reply = Json::Value();
-  }
-  // As in the engine's other replies: no "ret" is success, one that is no
-  // integer makes the body no answer.
-  const bool answered =
-      parsed && (!reply.isMember("ret") || reply["ret"].isInt());
+  bool answered = false;
+  int ret = 0;
+  if (request->isSuccessful())
+    ret = RestFulClient::parseReply(request->response(), &reply, &answered);
   if (answered) {
-    const int ret = reply.isMember("ret") ? reply["ret"].asInt() : 0;
     if (ret != 0) {
       result = ret;
+      // Only logged: a "msg" that is no text (nor number) logs empty, and
+      // the join still fails with the service's code.
       RTLOG_F(LS_ERROR) << "request.path="
                         << request->path().substr(0, request->path().find('?'))
-                        << "errMsg=" << reply["msg"].asString();
+                        << "errMsg=" << RestFulClient::textMember(reply, "msg");
     } else {
-      m_roomServerAddr =
-          reply["addr"].isString() ? reply["addr"].asString() : std::string();
+      m_roomServerAddr.clear();
+      rtcbase::JsonMemberAs(reply, "addr", &m_roomServerAddr);
       if (m_roomServerAddr.empty()) {
         RTLOG_F(LS_ERROR) << "Json Mcu :" << m_roomServerAddr
                           << " respcontent; ";
@@ -317,8 +307,8 @@ void RoomImp::onMcu_Response(rtcbase::RtHttpRequest* request) {
         iJoinFailed(1026);
         return;
       }
-      if (m_accessToken.empty() && reply["access_token"].isString())
-        m_accessToken = reply["access_token"].asString();
+      if (m_accessToken.empty())
+        rtcbase::JsonMemberAs(reply, "access_token", &m_accessToken);
       result = Connect2SignalServer();
     }
   } else {

@@ -10,6 +10,7 @@
 
 #include "json/json.h"
 #include "nyx_os/download_folder.h"
+#include "src/nyxbase/json_reader.h"
 #include "src/nyxbase/rtfunctor.h"
 #include "src/nyxbase/rtlogmessage.h"
 #include "src/nyxengine/nyxengineimp.h"
@@ -249,20 +250,10 @@ int WhiteBoardTransferFile::ReadUploadReply(bool successful,
                                             std::string* url) {
   if (!successful)
     return kFailure;
+  // A text nested deeper than the reader's limit is no reply either.
   Json::Value reply;
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  // A text nested deeper than the reader's limit makes it throw: that is no
-  // reply either.
-  try {
-    if (!reader->parse(body.data(), body.data() + body.size(), &reply,
-                       &errors) ||
-        !reply.isObject())
-      return kFailure;
-  } catch (const Json::Exception&) {
+  if (!rtcbase::ReadJson(body, &reply) || !reply.isObject())
     return kFailure;
-  }
   const Json::Value& ret = reply["ret"];
   if (!ret.isInt())
     return kFailure;

@@ -26,6 +26,11 @@ std::string Golden(const std::string& name) {
   return text;
 }
 
+// Arrays |depth| deep, past the reader's nesting limit.
+std::string Deep(int depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
 std::string Json(AnnotationObject* object) {
   std::string text = "left over";
   EXPECT_TRUE(object->CopyDataToJson(text));
@@ -135,6 +140,9 @@ TEST(AnnotationJsonTest, RefusesBadTextsAndLeavesTheObject) {
        "{\"annotationbase\":{\"object_rect_\":[1]},\"points\":[{},{}]}"},
       {"colour range",
        "{\"annotationbase\":{\"line_color_\":{\"r\":256}},\"points\":[{},{}]}"},
+      {"arrays 100000 deep", std::string(100000, '[')},
+      {"points nested past the reader's limit",
+       "{\"annotationbase\":{},\"points\":[{},{}," + Deep(5000) + "]}"},
   };
   for (const Case& c : cases) {
     AnnotationLine line;
@@ -145,6 +153,7 @@ TEST(AnnotationJsonTest, RefusesBadTextsAndLeavesTheObject) {
     EXPECT_EQ(before, Json(&line)) << c.name;
   }
   AnnotationObject base;
+  EXPECT_FALSE(base.CopyDataFromJson(Deep(5000)));
   EXPECT_FALSE(base.CopyDataFromJson("[]"));
   EXPECT_FALSE(base.CopyDataFromJson("{\"user_id_\":[]}"));
   EXPECT_FALSE(base.CopyDataFromJson("{\"tool_type_\":-1}"));
@@ -177,6 +186,9 @@ TEST(AnnotationJsonTest, CheckToolType) {
       {"{\"annotationbase\":{\"tool_type_\":-2}}", 1},
       {"{\"annotationbase\":{\"tool_type_\":8192}}", 8192},
       {"{\"annotationbase\":{}}", 0},
+      {std::string(100000, '['), 1},
+      {"{\"annotationbase\":{\"tool_type_\":4},\"points\":" + Deep(5000) + "}",
+       1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.type, AnnotationObject::checkToolType(c.text)) << c.text;

@@ -4,12 +4,10 @@
 
 #include <json/json.h>
 
-#include <string.h>
-
-#include <memory>
 #include <sstream>
 
 #include "src/nyxbase/annotation/annotationobject.h"
+#include "src/nyxbase/json_reader.h"
 #include "src/nyxbase/rtlogmessage.h"
 
 namespace rtcimp {
@@ -45,42 +43,30 @@ std::string Render(const Json::Value& root) {
   return Json::writeString(builder, root);
 }
 
+// A text nested past the reader's depth limit is no valid JSON either: the
+// application's add and update calls refuse it like any other.
 bool Parse(const std::string& text, Json::Value* root) {
-  Json::CharReaderBuilder builder;
-  builder["allowComments"] = true;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  return reader->parse(text.data(), text.data() + text.size(), root, &errors);
+  return rtcbase::ReadJson(text, root);
 }
 
 // Members of the forms: absent reads as zero (or empty), any other kind
 // than the expected one fails the whole read.
-const Json::Value* Member(const Json::Value& parent, const char* key) {
-  return parent.find(key, key + strlen(key));
-}
-
 bool ReadInt(const Json::Value& parent, const char* key, int32_t* out) {
-  const Json::Value* v = Member(parent, key);
+  const Json::Value* v = rtcbase::JsonMember(parent, key);
   if (!v) {
     *out = 0;
     return true;
   }
-  if (!v->isInt())
-    return false;
-  *out = v->asInt();
-  return true;
+  return rtcbase::JsonAs(*v, out);
 }
 
 bool ReadString(const Json::Value& parent, const char* key, std::string* out) {
-  if (!parent.isMember(key)) {
+  const Json::Value* v = rtcbase::JsonMember(parent, key);
+  if (!v) {
     out->clear();
     return true;
   }
-  const Json::Value& v = parent[key];
-  if (!v.isString())
-    return false;
-  *out = v.asString();
-  return true;
+  return rtcbase::JsonAs(*v, out);
 }
 
 bool ReadObject(const Json::Value& parent,
