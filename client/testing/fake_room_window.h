@@ -11,9 +11,9 @@
 #include <QMap>
 #include <QStringList>
 
-#include "room/faces/room_window_face.h"
+#include "testing/null_room_window_face.h"
 
-class FakeRoomWindow : public RoomWindowFace {
+class FakeRoomWindow : public NullRoomWindowFace {
  public:
   bool is_working() const override { return working; }
   void showTipMsg(const QString& text, int ms) override {

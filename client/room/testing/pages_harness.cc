@@ -114,7 +114,6 @@
 #include "nyx/nyx_stream_exporter.h"
 #include "panels/c_user_item.h"
 #include "panels/crecord_manager.h"
-#include "room/faces/room_window_face.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chat_bubble.h"
 #include "room/pages/c_chat_page_ui.h"
@@ -138,6 +137,7 @@
 #include "src/nyxbase/testing/sdk_main_thread_pump.h"
 #include "src/nyxengine/testing/null_engine_listener.h"
 #include "src/nyxengine/testing/rest_service_fixture.h"
+#include "testing/null_room_window_face.h"
 #include "testing/stdin_commands.h"
 #include "webrtc/modules/audio_coding/neteq/testing/goertzel_detector.h"
 
@@ -214,7 +214,7 @@ class ScreenListener : public vexo::nyx::IMScreen::IListener {
 // The least of a room window the pages need: who the user is, that the
 // meeting goes on, and a view for every participant as they come.
 class HarnessRoomWindow : public QWidget,
-                          public RoomWindowFace,
+                          public NullRoomWindowFace,
                           public vexo::nyx::IMUserManager::IListener {
  public:
   HarnessRoomWindow(vexo::nyx::IRoom* room, const QString& userId)
@@ -457,9 +457,6 @@ class HarnessRoomWindow : public QWidget,
   void showTipMsg(const QString& text, int ms) override {
     say(QString("tip %1 %2").arg(ms).arg(text));
   }
-  bool isFrameFullScreen() const override { return false; }
-  void setPageButtonsVisible(bool, bool) override {}
-  void applyPageButtons() override {}
   QString getUserId() const override { return userId_; }
   void updateCameraState(bool on) override {
     say(QString("camera %1").arg(on ? "on" : "off"));

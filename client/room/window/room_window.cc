@@ -989,8 +989,12 @@ QString RoomWindow::getUserName(const QString& uid) const {
   return _usersPage ? _usersPage->getUserName(uid) : QString();
 }
 QString RoomWindow::getDisplayName(const QString& uid) const {
-  return _usersPage ? _usersPage->getDisplayName(uid)
-                    : RoomWindowFace::getDisplayName(uid);
+  if (_usersPage)
+    return _usersPage->getDisplayName(uid);
+  // Without the participants page: the part of the id before "@" when no
+  // name is known.
+  const QString name = getUserName(uid);
+  return name.isEmpty() ? uid.section('@', 0, 0) : name;
 }
 QString RoomWindow::getSelfUserId() const {
   return _usersPage ? _usersPage->getSelfUserId() : getUserId();

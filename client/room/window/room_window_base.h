@@ -166,6 +166,7 @@ class RoomWindowBase : public RoomWindowCalls, protected RoomWindowState {
   bool isOwnMicrophoneOpen() const override;
   QString roomMonitorId() const override;
   void setRecordPauseState(bool paused) override;
+  void placeRecordToolbar() override;
   void clickStopRecordButton() override;
   void showRecordStarted() override;
   void showRecordStopped() override;

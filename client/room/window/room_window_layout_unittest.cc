@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include "panels/cinvite_page.h"
 #include "panels/clive_page.h"
 #include "panels/cnet_state_dlg.h"
+#include "panels/crecord_manager.h"
 #include "room/pages/c_audio_page.h"
 #include "room/pages/c_chat_page_ui.h"
 #include "room/pages/c_chats_page.h"
@@ -41,6 +43,7 @@
 #include "room/toolbars/testing/room_texts.h"
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_page.h"
+#include "room/video/c_video_view.h"
 #include "room/video/c_videos_bar.h"
 #include "room/window/c_users_page.h"
 #include "room/window/c_wnd_manger.h"
@@ -262,6 +265,43 @@ TEST_F(RoomWindowLayoutTest,
   EXPECT_FALSE(w.rightPageButton()->isVisible());
   w.show();
   EXPECT_TRUE(w.rightPageButton()->isVisible());
+}
+
+// A recording's start and stop through the record manager place the record
+// toolbar again: under the info bar as it stands since the last placement,
+// with the centre view's top offset of full screen with and without a
+// recording.
+TEST_F(RoomWindowLayoutTest,
+       StartingAndStoppingARecordingPlacesTheRecordToolbarAgain) {
+  room.screenRecorder.screens.push_back(
+      FakeScreenRecorder::screen("1", "Desktop"));
+  RoomWindow& w = framed();
+  w.showFrameScreen();
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->isFullScreen());
+  frame->slot_confTimeout();
+  ASSERT_TRUE(w.getRoomInfoToolBar()->isVisible());
+  CVideoView* centre = w.getVideoPage()->centerLayout()->getCenterVideo();
+  ASSERT_NE(centre, nullptr);
+  QPushButton* focus = centre->findChild<QPushButton*>("center_wnd_btn");
+  ASSERT_NE(focus, nullptr);
+
+  w.getFrameToolbar()->button(FrameToolbar::StartRecord)->click();
+  ASSERT_TRUE(w.getRecordManager()->isRecording());
+  RecordToolbar* small = w.builtRecordToolbar();
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->geometry(), QRect(15, 35, 160, small->height()));
+  EXPECT_EQ(focus->y(), 62);
+
+  // Placed by a resize while recording, then the info bar goes.
+  QResizeEvent resize(w.size(), w.size());
+  QCoreApplication::sendEvent(&w, &resize);
+  ASSERT_EQ(focus->y(), 62);
+  w.getRoomInfoToolBar()->hide();
+  button(small, "stopRecord_min")->click();
+  ASSERT_FALSE(w.getRecordManager()->isRecording());
+  EXPECT_EQ(small->geometry(), QRect(15, 5, 160, small->height()));
+  EXPECT_EQ(focus->y(), 5);
 }
 
 // ---- Hiding the toolbars -------------------------------------------------

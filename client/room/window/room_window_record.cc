@@ -93,6 +93,10 @@ void RoomWindowBase::setRecordPauseState(bool paused) {
   _panels.toRecordToolbar([paused](RecordToolbar* bar) { bar->setPauseState(paused); });
 }
 
+void RoomWindowBase::placeRecordToolbar() {
+  _placer.placeRecordToolbar();
+}
+
 void RoomWindowBase::clickStopRecordButton() {
   if (!_frameToolbar)
     return;

@@ -36,7 +36,6 @@
 #include <QWidget>
 
 #include "nyx/nyx_video_render.h"
-#include "room/faces/room_window_face.h"
 #include "room/video/c_video_one_by_one_layout.h"
 #include "room/video/c_video_one_center_layout.h"
 #include "room/video/c_video_view.h"
@@ -45,6 +44,7 @@
 #include "room/video/video_host_wgt.h"
 #include "shell/font_alias.h"
 #include "src/nyxbase/videorender/videoframeimp.h"
+#include "testing/null_room_window_face.h"
 #include "testing/stdin_commands.h"
 
 namespace {
@@ -94,7 +94,7 @@ std::unique_ptr<rtcimp::VideoFrameImp> qrFrame(const QByteArray& text) {
 }
 
 // The page buttons of the room window, above the gallery.
-class PageButtons : public RoomWindowFace {
+class PageButtons : public NullRoomWindowFace {
  public:
   explicit PageButtons(QWidget* parent)
       : previous(new QPushButton(QString::fromUtf8("上一页"), parent)),
@@ -104,9 +104,6 @@ class PageButtons : public RoomWindowFace {
     previous->hide();
     next->hide();
   }
-  bool is_working() const override { return true; }
-  void showTipMsg(const QString&, int) override {}
-  bool isFrameFullScreen() const override { return false; }
   void setPageButtonsVisible(bool hasPrevious, bool hasNext) override {
     m_previous = hasPrevious;
     m_next = hasNext;
