@@ -134,22 +134,27 @@ int LivecastImp::init(vexo::nyx::ILivecast::IListener* listener) {
     return kWrongStatus;
   }
   bool roomAsCaster = false;
+  RTLOG_F(LS_INFO) << "m_listener=" << m_listener.get()
+                   << ",listener=" << listener;
+  // Outside m_lock: replacing the listener waits for a call of the one
+  // before that is under way, which may take m_lock.
+  m_listener.set(listener);
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    RTLOG_F(LS_INFO) << "m_listener=" << m_listener << ",listener=" << listener;
-    m_listener = listener;
     m_status = 1;
     // A new caster id takes effect with the next start.
     m_roomId = casterId;
     engine->getOption(vexo::nyx::eo_livecast_room_as_caster, &roomAsCaster);
   }
   if (roomAsCaster) {
-    RTLOG_F(LS_INFO) << "m_listener=" << m_listener << ",listener=" << listener
+    RTLOG_F(LS_INFO) << "m_listener=" << m_listener.get()
+                     << ",listener=" << listener
                      << ". app mananger room, room id as casterid. casterId = "
                      << casterId;
     return joinInRoom(0, casterId);
   }
-  RTLOG_F(LS_INFO) << "m_listener=" << m_listener << ",listener=" << listener
+  RTLOG_F(LS_INFO) << "m_listener=" << m_listener.get()
+                   << ",listener=" << listener
                    << ". query room now... casterId = " << casterId;
   vexo::nyx::uint32 callId = kQueryCallId;
   const int rv = engine->getRoomByAppRoomId(callId, casterId, &OnRoomQueried);
@@ -291,10 +296,9 @@ int LivecastImp::uninit() {
     std::lock_guard<std::mutex> render(m_renderLock);
     m_mainRender = nullptr;
   }
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_listener = nullptr;
-  }
+  // With no lock held: this waits for a notice under way on another
+  // thread, whose listener may call the livecast.
+  m_listener.set(nullptr);
   SimpleRoom::release();
   // The room is given back, so that the next start obtains the room of
   // its new id, and no event of it reaches this object afterwards.
@@ -309,11 +313,6 @@ int LivecastImp::uninit() {
 
 // --- notifications
 
-vexo::nyx::ILivecast::IListener* LivecastImp::currentListener() {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  return m_listener;
-}
-
 void LivecastImp::notifyStatus(bool posted) {
   if (posted) {
     rtcbase::RtThread* thread = mainThread();
@@ -322,13 +321,15 @@ void LivecastImp::notifyStatus(bool posted) {
       return;
     }
   }
-  if (vexo::nyx::ILivecast::IListener* listener = currentListener())
+  m_listener.call([this](vexo::nyx::ILivecast::IListener* listener) {
     listener->onStatusNotify(m_status.load());
+  });
 }
 
 void LivecastImp::notifyError(int code) {
-  if (vexo::nyx::ILivecast::IListener* listener = currentListener())
+  m_listener.call([code](vexo::nyx::ILivecast::IListener* listener) {
     listener->onErrorNotify(code, vexo::nyx::INYXEngine::getErrorMessage(code));
+  });
 }
 
 void LivecastImp::reportPublishStats(int fps, int kbps) {
@@ -338,8 +339,9 @@ void LivecastImp::reportPublishStats(int fps, int kbps) {
         thread, [this, fps, kbps] { reportPublishStats(fps, kbps); });
     return;
   }
-  if (vexo::nyx::ILivecast::IListener* listener = currentListener())
+  m_listener.call([fps, kbps](vexo::nyx::ILivecast::IListener* listener) {
     listener->onPublishStats(fps, kbps);
+  });
 }
 
 void LivecastImp::onPublishStats(int fps, int kbps) {

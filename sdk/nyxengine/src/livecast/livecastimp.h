@@ -8,7 +8,9 @@
 // main render and comes before the simple room's m_lock; m_renderLock is
 // taken alone, by the render hooks on the video threads and by whoever
 // changes what they use, so a render or capturer is never used while it
-// is replaced.
+// is replaced. The application's listener is called with no lock of ours
+// held: it may call the livecast from inside its calls, or wait for a
+// thread that does. Once uninit has returned, it is called no more.
 
 #include <stdint.h>
 
@@ -22,6 +24,7 @@
 #include "nyx/nyx_livecast.h"
 #include "src/livecast/medialivecast.h"
 #include "src/livecast/simpleroom.h"
+#include "src/nyxcommon/guarded_callee.h"
 
 namespace rtcimp {
 
@@ -123,17 +126,13 @@ class LivecastImp : public SimpleRoom,
 
  private:
   void failStart(int code);
-  // The listener of the moment, read under m_lock; the notifications call
-  // it with no lock of ours held, since the application may call back into
-  // the livecast, or wait for a thread that does, from inside them.
-  vexo::nyx::ILivecast::IListener* currentListener();
   void notifyStatus(bool posted);
   void notifyError(int code);
   void reportPublishStats(int fps, int kbps);
   // The engine's main thread, or null without an engine.
   static rtcbase::RtThread* mainThread();
 
-  vexo::nyx::ILivecast::IListener* m_listener = nullptr;
+  GuardedCallee<vexo::nyx::ILivecast::IListener> m_listener;
   std::recursive_mutex m_castLock;
   vexo::nyx::IVideoRender* m_mainRender = nullptr;
   MediaLivecast m_media;

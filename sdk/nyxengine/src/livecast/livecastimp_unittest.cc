@@ -22,6 +22,7 @@
 #include "src/audio/audioimp.h"
 #include "src/audio/testing/recording_audio_session.h"
 #include "src/livecast/testing/fake_rtmp_pusher.h"
+#include "src/livecast/testing/held_call.h"
 #include "src/livecast/testing/other_thread_calls.h"
 #include "src/livecast/testing/recording_easy_room.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
@@ -104,6 +105,32 @@ class CountingRender : public vexo::nyx::IVideoRender {
   std::mutex mutex_;
   int frames_ = 0;
   std::string size_;
+};
+
+// Holds the first error notice inside its call.
+class HeldCastListener : public RecordingCastListener {
+ public:
+  explicit HeldCastListener(testing::HeldCall* held) : held_(held) {}
+  void onErrorNotify(int code, const std::string& message) override {
+    held_->Hold();
+    RecordingCastListener::onErrorNotify(code, message);
+  }
+
+ private:
+  testing::HeldCall* const held_;
+};
+
+// Holds the first frame inside its call.
+class HeldRender : public CountingRender {
+ public:
+  explicit HeldRender(testing::HeldCall* held) : held_(held) {}
+  void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
+    held_->Hold();
+    CountingRender::RenderFrame(frame);
+  }
+
+ private:
+  testing::HeldCall* const held_;
 };
 
 // Lines of |lines| that start with |prefix|.
@@ -553,6 +580,46 @@ TEST_F(LivecastTest, EmptyCasterIdsAndAStoppedEngineAreRefused) {
   EXPECT_EQ(1015, cast_->shareScreen(true));
   EXPECT_EQ(1015, cast_->publisRTMP("rtmp://127.0.0.1/live/key"));
   EXPECT_EQ(cast_, ILivecast::Instance());
+}
+
+// A listener or main render taken away while a call of it is under way on
+// another thread: the taking away returns once the call has ended, so that
+// the application may destroy it then.
+TEST_F(LivecastTest, TakingAwayTheListenerOrRenderWaitsForItsCallUnderWay) {
+  {
+    SCOPED_TRACE("main render, setMainRender");
+    testing::HeldCall held;
+    auto* render = new HeldRender(&held);
+    cast_->setMainRender(render);
+    std::thread video([this] {
+      VideoFrameImp frame(32, 24, 0, 0);
+      cast_->preview_RenderFrame(&frame);
+    });
+    held.WaitEntered();
+    held.LetGoFromAnotherThread();
+    EXPECT_EQ(0, cast_->setMainRender(nullptr));
+    held.MarkCleared();
+    delete render;
+    held.Join();
+    video.join();
+    EXPECT_EQ(0, held.late());
+  }
+  {
+    SCOPED_TRACE("listener, uninit");
+    testing::HeldCall held;
+    auto* listener = new HeldCastListener(&held);
+    Ready(listener);
+    // A start step failing on the engine's thread.
+    std::thread engine([this] { cast_->scheduleRoom(500); });
+    held.WaitEntered();
+    held.LetGoFromAnotherThread();
+    EXPECT_EQ(0, cast_->uninit());
+    held.MarkCleared();
+    delete listener;
+    held.Join();
+    engine.join();
+    EXPECT_EQ(0, held.late());
+  }
 }
 
 }  // namespace
