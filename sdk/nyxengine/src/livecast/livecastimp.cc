@@ -291,13 +291,9 @@ int LivecastImp::uninit() {
     unpreviewCamera();
   unpublish();
   m_status = 0;
-  {
-    std::lock_guard<std::recursive_mutex> cast(m_castLock);
-    std::lock_guard<std::mutex> render(m_renderLock);
-    m_mainRender = nullptr;
-  }
-  // With no lock held: this waits for a notice under way on another
-  // thread, whose listener may call the livecast.
+  // With no lock held: each waits for a call of the application's object
+  // under way on another thread, which may call the livecast.
+  m_mainRender.set(nullptr);
   m_listener.set(nullptr);
   SimpleRoom::release();
   // The room is given back, so that the next start obtains the room of
@@ -371,9 +367,10 @@ std::string LivecastImp::getPushUrl() {
 // --- forwarding slots
 
 int LivecastImp::setMainRender(vexo::nyx::IVideoRender* render) {
-  std::lock_guard<std::recursive_mutex> cast(m_castLock);
-  std::lock_guard<std::mutex> lock(m_renderLock);
-  m_mainRender = render;
+  // Under no lock of ours: the render it replaces may be inside a call on
+  // a video thread, which this waits for, and that call may come back
+  // here.
+  m_mainRender.set(render);
   return 0;
 }
 
@@ -432,13 +429,16 @@ bool LivecastImp::unmuteAudio() {
 }
 
 int LivecastImp::captureImage(const std::string& fileName, int quality) {
-  std::lock_guard<std::recursive_mutex> cast(m_castLock);
-  if (!m_mainRender) {
+  int rv = kWrongStatus;
+  const bool rendered = m_mainRender.call([&](vexo::nyx::IVideoRender* render) {
+    render->EnableCapture(true);
+    rv = render->CaptureImage(fileName, quality);
+  });
+  if (!rendered) {
     NYX_CHECK_FAILED("IsNullPointer(m_mainRender)");
     return kWrongStatus;
   }
-  m_mainRender->EnableCapture(true);
-  return m_mainRender->CaptureImage(fileName, quality);
+  return rv;
 }
 
 int LivecastImp::shareScreen(bool on) {
@@ -659,19 +659,20 @@ int LivecastImp::detachRoom() {
 void LivecastImp::preview_SetSize(int width, int height) {
   RTLOG_F(LS_INFO) << "status:" << m_status << " width=" << width
                    << ",height=" << height;
-  std::lock_guard<std::mutex> lock(m_renderLock);
-  m_frameBufferSize = 0;
-  if (m_attached)
-    return;
-  m_media.SetSize(width, height);
-  if (m_mainRender)
-    m_mainRender->SetSize(width, height);
+  {
+    std::lock_guard<std::mutex> lock(m_renderLock);
+    m_frameBufferSize = 0;
+    if (m_attached)
+      return;
+    m_media.SetSize(width, height);
+  }
+  showSize(width, height);
 }
 
 void LivecastImp::preview_RenderFrame(const vexo::nyx::IVideoFrame* frame) {
   if (!frame)
     return;
-  std::lock_guard<std::mutex> lock(m_renderLock);
+  std::unique_lock<std::mutex> lock(m_renderLock);
   if (m_attached) {
     if (!m_dialogCapturer)
       return;
@@ -696,29 +697,42 @@ void LivecastImp::preview_RenderFrame(const vexo::nyx::IVideoFrame* frame) {
   }
   if (m_isPushing)
     m_media.RenderFrame(frame);
-  if (m_mainRender)
-    m_mainRender->RenderFrame(frame);
+  lock.unlock();
+  showFrame(frame);
 }
 
 void LivecastImp::mixer_SetSize(int width, int height) {
   RTLOG_F(LS_INFO) << "status:" << m_status << " width=" << width
                    << ",height=" << height;
-  std::lock_guard<std::mutex> lock(m_renderLock);
-  if (!m_attached)
-    return;
-  m_media.SetSize(width, height);
-  if (m_mainRender)
-    m_mainRender->SetSize(width, height);
+  {
+    std::lock_guard<std::mutex> lock(m_renderLock);
+    if (!m_attached)
+      return;
+    m_media.SetSize(width, height);
+  }
+  showSize(width, height);
 }
 
 void LivecastImp::mixer_RenderFrame(const vexo::nyx::IVideoFrame* frame) {
-  std::lock_guard<std::mutex> lock(m_renderLock);
-  if (!m_attached || !frame)
-    return;
-  if (m_isPushing)
-    m_media.RenderFrame(frame);
-  if (m_mainRender)
-    m_mainRender->RenderFrame(frame);
+  {
+    std::lock_guard<std::mutex> lock(m_renderLock);
+    if (!m_attached || !frame)
+      return;
+    if (m_isPushing)
+      m_media.RenderFrame(frame);
+  }
+  showFrame(frame);
+}
+
+void LivecastImp::showSize(int width, int height) {
+  m_mainRender.call([width, height](vexo::nyx::IVideoRender* render) {
+    render->SetSize(width, height);
+  });
+}
+
+void LivecastImp::showFrame(const vexo::nyx::IVideoFrame* frame) {
+  m_mainRender.call(
+      [frame](vexo::nyx::IVideoRender* render) { render->RenderFrame(frame); });
 }
 
 }  // namespace rtcimp

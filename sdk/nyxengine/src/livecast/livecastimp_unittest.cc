@@ -133,6 +133,32 @@ class HeldRender : public CountingRender {
   testing::HeldCall* const held_;
 };
 
+// From inside its first call of each kind, replaces itself as the main
+// render with |next|, and answers a capture with 0.
+class ReplacingRender : public CountingRender {
+ public:
+  ReplacingRender(LivecastImp* cast, vexo::nyx::IVideoRender* next)
+      : cast_(cast), next_(next) {}
+  void SetSize(int width, int height) override {
+    Replace();
+    CountingRender::SetSize(width, height);
+  }
+  void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
+    Replace();
+    CountingRender::RenderFrame(frame);
+  }
+  int EnableCapture(bool) override { return 0; }
+  int CaptureImage(const std::string&, int) override {
+    Replace();
+    return 0;
+  }
+
+ private:
+  void Replace() { EXPECT_EQ(0, cast_->setMainRender(next_)); }
+  LivecastImp* const cast_;
+  vexo::nyx::IVideoRender* const next_;
+};
+
 // Lines of |lines| that start with |prefix|.
 Lines Starting(const Lines& lines, const std::string& prefix) {
   Lines kept;
@@ -620,6 +646,67 @@ TEST_F(LivecastTest, TakingAwayTheListenerOrRenderWaitsForItsCallUnderWay) {
     engine.join();
     EXPECT_EQ(0, held.late());
   }
+}
+
+// The main render is called with no lock of the livecast held: from inside
+// any of its calls it may replace itself, and the call after that goes to
+// the new one.
+TEST_F(LivecastTest, TheMainRenderMayReplaceItselfFromInsideItsCalls) {
+  Ready();
+  VideoFrameImp frame(32, 24, 0, 0);
+  const struct {
+    const char* road;
+    bool attached;
+    std::function<void()> call;
+  } roads[] = {
+      {"preview size", false, [&] { cast_->preview_SetSize(32, 24); }},
+      {"preview frame", false, [&] { cast_->preview_RenderFrame(&frame); }},
+      {"mixer size", true, [&] { cast_->mixer_SetSize(32, 24); }},
+      {"mixer frame", true, [&] { cast_->mixer_RenderFrame(&frame); }},
+      {"capture", false,
+       [&] { EXPECT_EQ(0, cast_->captureImage("/tmp/never.jpg", 80)); }},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    CountingRender next;
+    ReplacingRender first(cast_, &next);
+    ASSERT_EQ(0, cast_->setMainRender(&first));
+    if (r.attached)
+      ASSERT_EQ(0, cast_->attachRoom(&dialog_));
+    r.call();
+    cast_->preview_SetSize(32, 24);
+    cast_->preview_RenderFrame(&frame);
+    if (r.attached) {
+      ASSERT_EQ(0, cast_->detachRoom());
+      cast_->preview_SetSize(32, 24);
+      cast_->preview_RenderFrame(&frame);
+    }
+    EXPECT_EQ(1, next.frames());
+    EXPECT_EQ("32x24", next.size());
+    EXPECT_EQ(0, cast_->setMainRender(nullptr));
+  }
+}
+
+// A capture runs with no lock of the livecast held: the render may wait
+// for a thread of its own that calls the livecast.
+TEST_F(LivecastTest, ACaptureMayWaitForAThreadThatCallsTheLivecast) {
+  struct WaitingRender : CountingRender {
+    int EnableCapture(bool) override { return 0; }
+    int CaptureImage(const std::string&, int) override {
+      if (!calls.Returns([this] { cast->isRoomAttached(); }))
+        ++late;
+      return 0;
+    }
+    LivecastImp* cast = nullptr;
+    std::atomic<int> late{0};
+    testing::OtherThreadCalls calls;
+  } render;
+  render.cast = cast_;
+  cast_->setMainRender(&render);
+  EXPECT_EQ(0, cast_->captureImage("/tmp/never.jpg", 80));
+  render.calls.Join();
+  EXPECT_EQ(0, render.late.load());
+  cast_->setMainRender(nullptr);
 }
 
 }  // namespace
