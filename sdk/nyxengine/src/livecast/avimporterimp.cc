@@ -50,21 +50,25 @@ int AVImporterImp::release() {
 }
 
 void AVImporterImp::close() {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (!m_room)
-    return;
-  leave(0);
-  m_room->release();
-  m_room = nullptr;
-  m_sink = nullptr;
-  m_roomId.clear();
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!m_room)
+      return;
+    leave(0);
+    m_room->release();
+    m_room = nullptr;
+    m_roomId.clear();
+  }
+  // Outside m_lock: this waits for a notice under way on another thread,
+  // whose listener may feed the importer.
+  m_sink.set(nullptr);
 }
 
 int AVImporterImp::setListener(vexo::nyx::IAVImporter::IListener* sink) {
-  RTLOG_F(LS_INFO) << "m_sink=" << static_cast<const void*>(m_sink)
+  RTLOG_F(LS_INFO) << "m_sink=" << static_cast<const void*>(m_sink.get())
                    << ",sink=" << static_cast<const void*>(sink);
+  m_sink.set(sink);
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  m_sink = sink;
   if (m_room)
     m_room->setListener(static_cast<vexo::nyx::IRoom::IListener*>(this));
   return 0;
@@ -219,8 +223,9 @@ int AVImporterImp::video_input264Frame(uint64_t timestamp,
 }
 
 void AVImporterImp::onJoinResult(vexo::nyx::Result result) {
-  if (vexo::nyx::IAVImporter::IListener* sink = currentSink())
+  m_sink.call([result](vexo::nyx::IAVImporter::IListener* sink) {
     sink->onJoinResult(result);
+  });
   if (result != 0) {
     RTLOG_F(LS_ERROR) << "result:" << result;
     return;
@@ -306,14 +311,10 @@ int AVImporterImp::leave(int reason) {
   return m_room->leave(reason);
 }
 
-vexo::nyx::IAVImporter::IListener* AVImporterImp::currentSink() {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  return m_sink;
-}
-
 void AVImporterImp::notifyError(int code) {
-  if (vexo::nyx::IAVImporter::IListener* sink = currentSink())
+  m_sink.call([code](vexo::nyx::IAVImporter::IListener* sink) {
     sink->onErrorNotify(code);
+  });
 }
 
 AVImporterImp* AVImporterManager::obtainHolder(const std::string& roomId) {

@@ -20,6 +20,7 @@
 #include "nyx/nyx_video.h"
 #include "src/livecast/objmanager.h"
 #include "src/nyxbase/rtrefcount.h"
+#include "src/nyxcommon/guarded_callee.h"
 
 namespace rtcimp {
 
@@ -97,7 +98,8 @@ class AVImporterImp : public vexo::nyx::IRoom::IListener,
                           int32_t length) override;
 
   // Leaves and gives the room back, forgets the sink and the room id. The
-  // registry's closing of every importer at the engine's uninit.
+  // registry's closing of every importer at the engine's uninit. Like
+  // setListener, it returns once the sink it forgot is called no more.
   void close();
   // Holders: one per obtain, counted under the registry's holder lock.
   int addHolder() { return ++m_holders; }
@@ -107,18 +109,16 @@ class AVImporterImp : public vexo::nyx::IRoom::IListener,
   ~AVImporterImp() override;
 
  private:
-  // The application's listener of the moment, read under m_lock: it is
-  // called with no lock of ours held, since the feeding threads take
-  // m_lock for every frame and the application may wait for one of them
-  // from inside a notice.
-  vexo::nyx::IAVImporter::IListener* currentSink();
   void notifyError(int code);
   // The module and capturer of each kind, where missing; under m_lock.
   void setUpAudio();
   void setUpVideo();
 
   std::recursive_mutex m_lock;
-  vexo::nyx::IAVImporter::IListener* m_sink = nullptr;
+  // The application's listener, called with no lock of ours held: the
+  // feeding threads take m_lock for every frame, and the application may
+  // wait for one of them from inside a notice.
+  GuardedCallee<vexo::nyx::IAVImporter::IListener> m_sink;
   std::string m_roomId;
   bool m_audioEnabled = false;
   bool m_videoEnabled = false;

@@ -6,13 +6,16 @@
 #include "src/livecast/avimporterimp.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "src/audio/audioimp.h"
 #include "src/audio/testing/device_proxy_scope.h"
 #include "src/audio/testing/recording_audio_session.h"
+#include "src/livecast/testing/held_call.h"
 #include "src/livecast/testing/other_thread_calls.h"
 #include "src/room/testing/room_fixture.h"
 #include "src/video/testing/video_test_fixture.h"
@@ -65,6 +68,19 @@ class FeedingImporterListener : public RecordingImporterListener {
       ++late;
   }
   IAVImporter* const importer_;
+};
+
+// Holds the first error notice inside its call.
+class HeldImporterListener : public RecordingImporterListener {
+ public:
+  explicit HeldImporterListener(testing::HeldCall* held) : held_(held) {}
+  void onErrorNotify(int code) override {
+    held_->Hold();
+    RecordingImporterListener::onErrorNotify(code);
+  }
+
+ private:
+  testing::HeldCall* const held_;
 };
 
 class RecordingEngineListener : public IAVImporter::EngineListener {
@@ -288,6 +304,36 @@ TEST_F(AVImporterTest, ListenersMayWaitForAFeedingThread) {
   listener.calls.Join();
   EXPECT_EQ(0, listener.late.load());
   importer_->setListener(&sink_);
+}
+
+// The listener forgotten while a notice is under way on another thread:
+// the forgetting call returns once the notice has ended, so that the
+// application may destroy the listener then.
+TEST_F(AVImporterTest, ForgettingTheListenerWaitsForANoticeUnderWay) {
+  const struct {
+    const char* name;
+    std::function<void()> forget;
+  } cases[] = {
+      {"setListener", [this] { importer_->setListener(nullptr); }},
+      // What the engine's uninit through the importer does first.
+      {"closing all", [] { AVImporterManager::Existing()->clearAll(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::HeldCall held;
+    auto* listener = new HeldImporterListener(&held);
+    importer_->setListener(listener);
+    std::thread engine(
+        [this] { imp()->onConnectionStatus(vexo::nyx::cs_connection_failed); });
+    held.WaitEntered();
+    held.LetGoFromAnotherThread();
+    c.forget();
+    held.MarkCleared();
+    delete listener;
+    held.Join();
+    engine.join();
+    EXPECT_EQ(0, held.late());
+  }
 }
 
 TEST_F(AVImporterTest, AfterTheRoomLetsGoAReJoinOpensAndPublishesAgain) {

@@ -134,22 +134,27 @@ int LivecastImp::init(vexo::nyx::ILivecast::IListener* listener) {
     return kWrongStatus;
   }
   bool roomAsCaster = false;
+  RTLOG_F(LS_INFO) << "m_listener=" << m_listener.get()
+                   << ",listener=" << listener;
+  // Outside m_lock: replacing the listener waits for a call of the one
+  // before that is under way, which may take m_lock.
+  m_listener.set(listener);
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    RTLOG_F(LS_INFO) << "m_listener=" << m_listener << ",listener=" << listener;
-    m_listener = listener;
     m_status = 1;
     // A new caster id takes effect with the next start.
     m_roomId = casterId;
     engine->getOption(vexo::nyx::eo_livecast_room_as_caster, &roomAsCaster);
   }
   if (roomAsCaster) {
-    RTLOG_F(LS_INFO) << "m_listener=" << m_listener << ",listener=" << listener
+    RTLOG_F(LS_INFO) << "m_listener=" << m_listener.get()
+                     << ",listener=" << listener
                      << ". app mananger room, room id as casterid. casterId = "
                      << casterId;
     return joinInRoom(0, casterId);
   }
-  RTLOG_F(LS_INFO) << "m_listener=" << m_listener << ",listener=" << listener
+  RTLOG_F(LS_INFO) << "m_listener=" << m_listener.get()
+                   << ",listener=" << listener
                    << ". query room now... casterId = " << casterId;
   vexo::nyx::uint32 callId = kQueryCallId;
   const int rv = engine->getRoomByAppRoomId(callId, casterId, &OnRoomQueried);
@@ -286,15 +291,10 @@ int LivecastImp::uninit() {
     unpreviewCamera();
   unpublish();
   m_status = 0;
-  {
-    std::lock_guard<std::recursive_mutex> cast(m_castLock);
-    std::lock_guard<std::mutex> render(m_renderLock);
-    m_mainRender = nullptr;
-  }
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_listener = nullptr;
-  }
+  // With no lock held: each waits for a call of the application's object
+  // under way on another thread, which may call the livecast.
+  m_mainRender.set(nullptr);
+  m_listener.set(nullptr);
   SimpleRoom::release();
   // The room is given back, so that the next start obtains the room of
   // its new id, and no event of it reaches this object afterwards.
@@ -309,11 +309,6 @@ int LivecastImp::uninit() {
 
 // --- notifications
 
-vexo::nyx::ILivecast::IListener* LivecastImp::currentListener() {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
-  return m_listener;
-}
-
 void LivecastImp::notifyStatus(bool posted) {
   if (posted) {
     rtcbase::RtThread* thread = mainThread();
@@ -322,13 +317,15 @@ void LivecastImp::notifyStatus(bool posted) {
       return;
     }
   }
-  if (vexo::nyx::ILivecast::IListener* listener = currentListener())
+  m_listener.call([this](vexo::nyx::ILivecast::IListener* listener) {
     listener->onStatusNotify(m_status.load());
+  });
 }
 
 void LivecastImp::notifyError(int code) {
-  if (vexo::nyx::ILivecast::IListener* listener = currentListener())
+  m_listener.call([code](vexo::nyx::ILivecast::IListener* listener) {
     listener->onErrorNotify(code, vexo::nyx::INYXEngine::getErrorMessage(code));
+  });
 }
 
 void LivecastImp::reportPublishStats(int fps, int kbps) {
@@ -338,8 +335,9 @@ void LivecastImp::reportPublishStats(int fps, int kbps) {
         thread, [this, fps, kbps] { reportPublishStats(fps, kbps); });
     return;
   }
-  if (vexo::nyx::ILivecast::IListener* listener = currentListener())
+  m_listener.call([fps, kbps](vexo::nyx::ILivecast::IListener* listener) {
     listener->onPublishStats(fps, kbps);
+  });
 }
 
 void LivecastImp::onPublishStats(int fps, int kbps) {
@@ -369,9 +367,10 @@ std::string LivecastImp::getPushUrl() {
 // --- forwarding slots
 
 int LivecastImp::setMainRender(vexo::nyx::IVideoRender* render) {
-  std::lock_guard<std::recursive_mutex> cast(m_castLock);
-  std::lock_guard<std::mutex> lock(m_renderLock);
-  m_mainRender = render;
+  // Under no lock of ours: the render it replaces may be inside a call on
+  // a video thread, which this waits for, and that call may come back
+  // here.
+  m_mainRender.set(render);
   return 0;
 }
 
@@ -430,13 +429,16 @@ bool LivecastImp::unmuteAudio() {
 }
 
 int LivecastImp::captureImage(const std::string& fileName, int quality) {
-  std::lock_guard<std::recursive_mutex> cast(m_castLock);
-  if (!m_mainRender) {
+  int rv = kWrongStatus;
+  const bool rendered = m_mainRender.call([&](vexo::nyx::IVideoRender* render) {
+    render->EnableCapture(true);
+    rv = render->CaptureImage(fileName, quality);
+  });
+  if (!rendered) {
     NYX_CHECK_FAILED("IsNullPointer(m_mainRender)");
     return kWrongStatus;
   }
-  m_mainRender->EnableCapture(true);
-  return m_mainRender->CaptureImage(fileName, quality);
+  return rv;
 }
 
 int LivecastImp::shareScreen(bool on) {
@@ -657,19 +659,20 @@ int LivecastImp::detachRoom() {
 void LivecastImp::preview_SetSize(int width, int height) {
   RTLOG_F(LS_INFO) << "status:" << m_status << " width=" << width
                    << ",height=" << height;
-  std::lock_guard<std::mutex> lock(m_renderLock);
-  m_frameBufferSize = 0;
-  if (m_attached)
-    return;
-  m_media.SetSize(width, height);
-  if (m_mainRender)
-    m_mainRender->SetSize(width, height);
+  {
+    std::lock_guard<std::mutex> lock(m_renderLock);
+    m_frameBufferSize = 0;
+    if (m_attached)
+      return;
+    m_media.SetSize(width, height);
+  }
+  showSize(width, height);
 }
 
 void LivecastImp::preview_RenderFrame(const vexo::nyx::IVideoFrame* frame) {
   if (!frame)
     return;
-  std::lock_guard<std::mutex> lock(m_renderLock);
+  std::unique_lock<std::mutex> lock(m_renderLock);
   if (m_attached) {
     if (!m_dialogCapturer)
       return;
@@ -694,29 +697,42 @@ void LivecastImp::preview_RenderFrame(const vexo::nyx::IVideoFrame* frame) {
   }
   if (m_isPushing)
     m_media.RenderFrame(frame);
-  if (m_mainRender)
-    m_mainRender->RenderFrame(frame);
+  lock.unlock();
+  showFrame(frame);
 }
 
 void LivecastImp::mixer_SetSize(int width, int height) {
   RTLOG_F(LS_INFO) << "status:" << m_status << " width=" << width
                    << ",height=" << height;
-  std::lock_guard<std::mutex> lock(m_renderLock);
-  if (!m_attached)
-    return;
-  m_media.SetSize(width, height);
-  if (m_mainRender)
-    m_mainRender->SetSize(width, height);
+  {
+    std::lock_guard<std::mutex> lock(m_renderLock);
+    if (!m_attached)
+      return;
+    m_media.SetSize(width, height);
+  }
+  showSize(width, height);
 }
 
 void LivecastImp::mixer_RenderFrame(const vexo::nyx::IVideoFrame* frame) {
-  std::lock_guard<std::mutex> lock(m_renderLock);
-  if (!m_attached || !frame)
-    return;
-  if (m_isPushing)
-    m_media.RenderFrame(frame);
-  if (m_mainRender)
-    m_mainRender->RenderFrame(frame);
+  {
+    std::lock_guard<std::mutex> lock(m_renderLock);
+    if (!m_attached || !frame)
+      return;
+    if (m_isPushing)
+      m_media.RenderFrame(frame);
+  }
+  showFrame(frame);
+}
+
+void LivecastImp::showSize(int width, int height) {
+  m_mainRender.call([width, height](vexo::nyx::IVideoRender* render) {
+    render->SetSize(width, height);
+  });
+}
+
+void LivecastImp::showFrame(const vexo::nyx::IVideoFrame* frame) {
+  m_mainRender.call(
+      [frame](vexo::nyx::IVideoRender* render) { render->RenderFrame(frame); });
 }
 
 }  // namespace rtcimp

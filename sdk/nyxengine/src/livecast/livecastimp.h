@@ -4,11 +4,14 @@
 // mixed picture of an attached easy room, goes with the mixed sound to the
 // media pipeline and from there over RTMP.
 //
-// Locks: m_castLock (recursive) serialises publishing, attaching and the
-// main render and comes before the simple room's m_lock; m_renderLock is
-// taken alone, by the render hooks on the video threads and by whoever
-// changes what they use, so a render or capturer is never used while it
-// is replaced.
+// Locks: m_castLock (recursive) serialises publishing and attaching and
+// comes before the simple room's m_lock; m_renderLock is taken alone, by
+// the render hooks on the video threads and by whoever changes what they
+// use, so a capturer is never used while it is replaced. The application's
+// listener and main render are called with no lock of ours held: they may
+// call the livecast from inside their calls, or wait for a thread that
+// does. Once uninit or setMainRender has returned, the listener or render
+// it took away is called no more.
 
 #include <stdint.h>
 
@@ -22,6 +25,7 @@
 #include "nyx/nyx_livecast.h"
 #include "src/livecast/medialivecast.h"
 #include "src/livecast/simpleroom.h"
+#include "src/nyxcommon/guarded_callee.h"
 
 namespace rtcimp {
 
@@ -123,19 +127,19 @@ class LivecastImp : public SimpleRoom,
 
  private:
   void failStart(int code);
-  // The listener of the moment, read under m_lock; the notifications call
-  // it with no lock of ours held, since the application may call back into
-  // the livecast, or wait for a thread that does, from inside them.
-  vexo::nyx::ILivecast::IListener* currentListener();
   void notifyStatus(bool posted);
   void notifyError(int code);
   void reportPublishStats(int fps, int kbps);
+  // The cast picture's size and frames to the main render, with no lock
+  // held.
+  void showSize(int width, int height);
+  void showFrame(const vexo::nyx::IVideoFrame* frame);
   // The engine's main thread, or null without an engine.
   static rtcbase::RtThread* mainThread();
 
-  vexo::nyx::ILivecast::IListener* m_listener = nullptr;
+  GuardedCallee<vexo::nyx::ILivecast::IListener> m_listener;
   std::recursive_mutex m_castLock;
-  vexo::nyx::IVideoRender* m_mainRender = nullptr;
+  GuardedCallee<vexo::nyx::IVideoRender> m_mainRender;
   MediaLivecast m_media;
   std::string m_pushUrl;
   std::atomic<int> m_status{0};

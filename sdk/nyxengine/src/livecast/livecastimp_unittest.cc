@@ -22,6 +22,7 @@
 #include "src/audio/audioimp.h"
 #include "src/audio/testing/recording_audio_session.h"
 #include "src/livecast/testing/fake_rtmp_pusher.h"
+#include "src/livecast/testing/held_call.h"
 #include "src/livecast/testing/other_thread_calls.h"
 #include "src/livecast/testing/recording_easy_room.h"
 #include "src/nyxbase/testing/sdk_log_capture.h"
@@ -104,6 +105,58 @@ class CountingRender : public vexo::nyx::IVideoRender {
   std::mutex mutex_;
   int frames_ = 0;
   std::string size_;
+};
+
+// Holds the first error notice inside its call.
+class HeldCastListener : public RecordingCastListener {
+ public:
+  explicit HeldCastListener(testing::HeldCall* held) : held_(held) {}
+  void onErrorNotify(int code, const std::string& message) override {
+    held_->Hold();
+    RecordingCastListener::onErrorNotify(code, message);
+  }
+
+ private:
+  testing::HeldCall* const held_;
+};
+
+// Holds the first frame inside its call.
+class HeldRender : public CountingRender {
+ public:
+  explicit HeldRender(testing::HeldCall* held) : held_(held) {}
+  void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
+    held_->Hold();
+    CountingRender::RenderFrame(frame);
+  }
+
+ private:
+  testing::HeldCall* const held_;
+};
+
+// From inside its first call of each kind, replaces itself as the main
+// render with |next|, and answers a capture with 0.
+class ReplacingRender : public CountingRender {
+ public:
+  ReplacingRender(LivecastImp* cast, vexo::nyx::IVideoRender* next)
+      : cast_(cast), next_(next) {}
+  void SetSize(int width, int height) override {
+    Replace();
+    CountingRender::SetSize(width, height);
+  }
+  void RenderFrame(const vexo::nyx::IVideoFrame* frame) override {
+    Replace();
+    CountingRender::RenderFrame(frame);
+  }
+  int EnableCapture(bool) override { return 0; }
+  int CaptureImage(const std::string&, int) override {
+    Replace();
+    return 0;
+  }
+
+ private:
+  void Replace() { EXPECT_EQ(0, cast_->setMainRender(next_)); }
+  LivecastImp* const cast_;
+  vexo::nyx::IVideoRender* const next_;
 };
 
 // Lines of |lines| that start with |prefix|.
@@ -553,6 +606,107 @@ TEST_F(LivecastTest, EmptyCasterIdsAndAStoppedEngineAreRefused) {
   EXPECT_EQ(1015, cast_->shareScreen(true));
   EXPECT_EQ(1015, cast_->publisRTMP("rtmp://127.0.0.1/live/key"));
   EXPECT_EQ(cast_, ILivecast::Instance());
+}
+
+// A listener or main render taken away while a call of it is under way on
+// another thread: the taking away returns once the call has ended, so that
+// the application may destroy it then.
+TEST_F(LivecastTest, TakingAwayTheListenerOrRenderWaitsForItsCallUnderWay) {
+  {
+    SCOPED_TRACE("main render, setMainRender");
+    testing::HeldCall held;
+    auto* render = new HeldRender(&held);
+    cast_->setMainRender(render);
+    std::thread video([this] {
+      VideoFrameImp frame(32, 24, 0, 0);
+      cast_->preview_RenderFrame(&frame);
+    });
+    held.WaitEntered();
+    held.LetGoFromAnotherThread();
+    EXPECT_EQ(0, cast_->setMainRender(nullptr));
+    held.MarkCleared();
+    delete render;
+    held.Join();
+    video.join();
+    EXPECT_EQ(0, held.late());
+  }
+  {
+    SCOPED_TRACE("listener, uninit");
+    testing::HeldCall held;
+    auto* listener = new HeldCastListener(&held);
+    Ready(listener);
+    // A start step failing on the engine's thread.
+    std::thread engine([this] { cast_->scheduleRoom(500); });
+    held.WaitEntered();
+    held.LetGoFromAnotherThread();
+    EXPECT_EQ(0, cast_->uninit());
+    held.MarkCleared();
+    delete listener;
+    held.Join();
+    engine.join();
+    EXPECT_EQ(0, held.late());
+  }
+}
+
+// The main render is called with no lock of the livecast held: from inside
+// any of its calls it may replace itself, and the call after that goes to
+// the new one.
+TEST_F(LivecastTest, TheMainRenderMayReplaceItselfFromInsideItsCalls) {
+  Ready();
+  VideoFrameImp frame(32, 24, 0, 0);
+  const struct {
+    const char* road;
+    bool attached;
+    std::function<void()> call;
+  } roads[] = {
+      {"preview size", false, [&] { cast_->preview_SetSize(32, 24); }},
+      {"preview frame", false, [&] { cast_->preview_RenderFrame(&frame); }},
+      {"mixer size", true, [&] { cast_->mixer_SetSize(32, 24); }},
+      {"mixer frame", true, [&] { cast_->mixer_RenderFrame(&frame); }},
+      {"capture", false,
+       [&] { EXPECT_EQ(0, cast_->captureImage("/tmp/never.jpg", 80)); }},
+  };
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    CountingRender next;
+    ReplacingRender first(cast_, &next);
+    ASSERT_EQ(0, cast_->setMainRender(&first));
+    if (r.attached)
+      ASSERT_EQ(0, cast_->attachRoom(&dialog_));
+    r.call();
+    cast_->preview_SetSize(32, 24);
+    cast_->preview_RenderFrame(&frame);
+    if (r.attached) {
+      ASSERT_EQ(0, cast_->detachRoom());
+      cast_->preview_SetSize(32, 24);
+      cast_->preview_RenderFrame(&frame);
+    }
+    EXPECT_EQ(1, next.frames());
+    EXPECT_EQ("32x24", next.size());
+    EXPECT_EQ(0, cast_->setMainRender(nullptr));
+  }
+}
+
+// A capture runs with no lock of the livecast held: the render may wait
+// for a thread of its own that calls the livecast.
+TEST_F(LivecastTest, ACaptureMayWaitForAThreadThatCallsTheLivecast) {
+  struct WaitingRender : CountingRender {
+    int EnableCapture(bool) override { return 0; }
+    int CaptureImage(const std::string&, int) override {
+      if (!calls.Returns([this] { cast->isRoomAttached(); }))
+        ++late;
+      return 0;
+    }
+    LivecastImp* cast = nullptr;
+    std::atomic<int> late{0};
+    testing::OtherThreadCalls calls;
+  } render;
+  render.cast = cast_;
+  cast_->setMainRender(&render);
+  EXPECT_EQ(0, cast_->captureImage("/tmp/never.jpg", 80));
+  render.calls.Join();
+  EXPECT_EQ(0, render.late.load());
+  cast_->setMainRender(nullptr);
 }
 
 }  // namespace

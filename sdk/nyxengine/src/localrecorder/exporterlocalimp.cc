@@ -1,8 +1,6 @@
 #include "src/localrecorder/exporterlocalimp.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <thread>
 
 #include "mediacrate/kvf.h"
 #include "nyx/nyx_camera_device.h"
@@ -14,6 +12,7 @@
 #include "src/nyxbase/capture/mediaid.h"
 #include "src/nyxbase/peerconnection/streamsession.h"
 #include "src/nyxbase/rtlogmessage.h"
+#include "src/nyxcommon/guarded_callee.h"
 #include "src/nyxcommon/nyxcheck.h"
 
 namespace rtcimp {
@@ -33,32 +32,17 @@ void LibraryLine(const std::string& line) {
 }  // namespace
 
 struct Exporter4Local::LocalRecorderEntry {
-  // A fan-out of one frame under way, and the subscriber it is calling.
-  struct Delivery {
-    std::thread::id thread;
-    ItemSink* calling;
-  };
-
   bool subscribed(ItemSink* sink) const {
     return std::find(subscribers.begin(), subscribers.end(), sink) !=
            subscribers.end();
-  }
-  // Whether a thread other than this one is inside a call of |sink|.
-  bool calledElsewhere(ItemSink* sink) const {
-    const std::thread::id self = std::this_thread::get_id();
-    return std::any_of(deliveries.begin(), deliveries.end(),
-                       [&](const Delivery* d) {
-                         return d->calling == sink && d->thread != self;
-                       });
   }
 
   std::string recorderId;
   int count = 0;
   std::vector<ItemSink*> subscribers;
-  std::vector<Delivery*> deliveries;
   std::mutex lock;
-  // Signalled whenever a fan-out leaves a subscriber's call.
-  std::condition_variable callEnded;
+  // The subscribers' calls under way, under |lock|.
+  CallsUnderWay calls;
   vexo::nyx::AudioCodec audioCodec = vexo::nyx::acodec_l16;
   vexo::nyx::VideoCodec videoCodec = vexo::nyx::codec_h264;
 };
@@ -68,24 +52,21 @@ void Exporter4Local::fanOut(const std::string& recorderId, Call call) {
   std::shared_ptr<LocalRecorderEntry> entry = findEntry(recorderId);
   if (!entry)
     return;
-  LocalRecorderEntry::Delivery delivery{std::this_thread::get_id(), nullptr};
   std::unique_lock<std::mutex> lock(entry->lock);
   const std::vector<ItemSink*> sinks = entry->subscribers;
-  entry->deliveries.push_back(&delivery);
   for (ItemSink* sink : sinks) {
     // One that left since the frame came, from inside an earlier call of
     // this fan-out among others, gets nothing more.
     if (!entry->subscribed(sink))
       continue;
-    delivery.calling = sink;
+    CallsUnderWay::Call delivery;
+    delivery.callee = sink;
+    entry->calls.enter(&delivery);
     lock.unlock();
     call(sink, *entry);
     lock.lock();
-    delivery.calling = nullptr;
-    entry->callEnded.notify_all();
+    entry->calls.leave(&delivery);
   }
-  entry->deliveries.erase(std::find(entry->deliveries.begin(),
-                                    entry->deliveries.end(), &delivery));
 }
 
 Exporter4Local::Exporter4Local(ExporterOwner* owner)
@@ -229,8 +210,7 @@ int Exporter4Local::local_stopRecorder(ItemSink* sink, const std::string& rId) {
     // No frame after the unsubscribe returns: a call of |sink| under way on
     // another thread ends first. One on this thread is the caller itself.
     if (sink)
-      entry->callEnded.wait(lock,
-                            [&] { return !entry->calledElsewhere(sink); });
+      entry->calls.waitForCallsOf(sink, lock);
   }
   if (left > 0) {
     RTLOG_F(LS_INFO) << "rmv suber. rId=" << rId << " out=" << sink

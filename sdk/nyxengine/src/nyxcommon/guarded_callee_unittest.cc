@@ -1,0 +1,73 @@
+// A guarded callee: taking it away waits for its calls on other threads,
+// but not for the one the taking thread is inside, and nothing calls it
+// afterwards.
+
+#include "src/nyxcommon/guarded_callee.h"
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "gtest/gtest.h"
+
+namespace rtcimp {
+namespace {
+
+struct Callee {
+  std::atomic<int> calls{0};
+};
+
+TEST(GuardedCalleeTest, TakingAwayWaitsForACallUnderWayOnAnotherThread) {
+  GuardedCallee<Callee> guard;
+  Callee callee;
+  guard.set(&callee);
+  std::promise<void> entered, proceed;
+  std::shared_future<void> go = proceed.get_future().share();
+  std::atomic<bool> callEnded{false};
+  std::thread caller([&] {
+    guard.call([&](Callee* c) {
+      entered.set_value();
+      go.wait();
+      ++c->calls;
+      callEnded = true;
+    });
+  });
+  entered.get_future().wait();
+  bool endedFirst = false;
+  std::thread clearer([&] {
+    guard.set(nullptr);
+    endedFirst = callEnded.load();
+  });
+  proceed.set_value();
+  clearer.join();
+  caller.join();
+  EXPECT_TRUE(endedFirst);
+  EXPECT_FALSE(guard.call([](Callee* c) { ++c->calls; }));
+  EXPECT_EQ(1, callee.calls.load());
+}
+
+TEST(GuardedCalleeTest, ACalleeMayLeaveFromInsideItsOwnCall) {
+  const struct {
+    const char* name;
+    bool replaced;
+  } cases[] = {{"cleared", false}, {"replaced", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardedCallee<Callee> guard;
+    Callee first, second;
+    guard.set(&first);
+    // Would never return if it waited for the call it is made from.
+    EXPECT_TRUE(guard.call([&](Callee* callee) {
+      guard.set(c.replaced ? &second : nullptr);
+      ++callee->calls;
+    }));
+    EXPECT_EQ(c.replaced, guard.call([](Callee* callee) { ++callee->calls; }));
+    EXPECT_EQ(1, first.calls.load());
+    EXPECT_EQ(c.replaced ? 1 : 0, second.calls.load());
+    EXPECT_EQ(c.replaced ? &second : nullptr, guard.get());
+  }
+}
+
+}  // namespace
+}  // namespace rtcimp
