@@ -4,7 +4,7 @@
 // replies, files in the data root): comments allowed and dropped, nesting
 // bounded. The JSON library throws on text nested past its limit; here
 // that is text that does not parse, never an exception out of a slot or
-// a file reader.
+// a file reader. It is the SDK's reader with the client's own depth limit.
 
 #include <string>
 

@@ -12,21 +12,25 @@ namespace rtcbase {
 bool ReadJson(const char* begin,
               const char* end,
               Json::Value* root,
-              int depthLimit) {
+              int depthLimit,
+              std::string* errors) {
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   builder["stackLimit"] = depthLimit;
   bool parsed = false;
+  std::string why;
   try {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    parsed = reader->parse(begin, end, root, &errors);
-  } catch (const std::exception&) {
+    parsed = reader->parse(begin, end, root, &why);
+  } catch (const std::exception& e) {
     // Past the depth limit the reader throws instead of answering.
+    why = e.what();
     parsed = false;
   }
   if (!parsed)
     *root = Json::Value();
+  if (errors)
+    *errors = why;
   return parsed;
 }
 

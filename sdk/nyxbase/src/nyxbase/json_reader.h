@@ -24,11 +24,13 @@ namespace rtcbase {
 constexpr int kJsonDepthLimit = 1000;
 
 // Parses [begin, end) (comments allowed) into |root|. False, with |root|
-// null, for text that is no JSON or nests deeper than |depthLimit|.
+// null, for text that is no JSON or nests deeper than |depthLimit|;
+// |errors|, when given, says why.
 NYXBASE_API bool ReadJson(const char* begin,
                           const char* end,
                           Json::Value* root,
-                          int depthLimit = kJsonDepthLimit);
+                          int depthLimit = kJsonDepthLimit,
+                          std::string* errors = nullptr);
 NYXBASE_API bool ReadJson(const std::string& text,
                           Json::Value* root,
                           int depthLimit = kJsonDepthLimit);
