@@ -744,8 +744,6 @@ def main():
                  "the headless participant is in meeting %s" % ROOM)
         c = run.client("screens", 3, 440, screen=SCREEN,
                        window_manager=True)
-        # The texts a person meets are the shipped ones: no site copy.
-        os.remove(os.path.join(c.home, "custom", "stringVars.json"))
         if compositor:
             composed_by(c, compositor)
         tray = start_tray(c)
