@@ -22,8 +22,12 @@ meeting service refuses. On each, what a person sees:
 - a check box and a radio button draw their indicator;
 - every control lies inside its window and its parent, and no label's
   text runs past its box's right or bottom edge;
-- texts stand out from their background by a contrast of 4.5:1 (3:1 for
-  large text, 20 pixels of ink and more);
+- every text of a label or a control (the texts beside a check box's or
+  radio button's indicator, a checkable button's) stands out from its own
+  background by a contrast of 4.5:1 (3:1 for large text, 20 pixels of ink
+  and more), measured on its own glyphs: a faint text fails beside a dark
+  one too (the colours the forms give below it, GIVEN_COLOURS, stay);
+  what a window's shade covers is not read;
 - a dialog or message box holds no empty text, and the screen shows the
   texts it must (the version, the leave dialog's question, the message);
 - the light windows hold no pure black where the style gives them a
@@ -71,6 +75,20 @@ BLACK_SHARE = 0.01
 # Contrast of a text against its background: at least 4.5:1, 3:1 for large
 # text (18 points, 24 pixels: some 20 pixels of ink).
 CONTRAST, LARGE_CONTRAST, LARGE_INK = 4.5, 3.0, 20
+# The colours the forms give, below 4.5:1, that stay as given: a text's
+# colour and the backgrounds it is given on.
+GIVEN_COLOURS = {
+    # The meeting card's date and creator.
+    "#999999": ("#ffffff",),
+    # The accent: the current settings tab's caption (on the style's
+    # checked tab), the media settings' check buttons.
+    "#1fab89": ("#ffffff", "#e8f0fb"),
+}
+# The avatars' colours: a generated avatar is its colour's square on the
+# card, its letters in white.
+for _avatar in ("#f6b565", "#f07363", "#af8b7c", "#578bab", "#369bec",
+                "#6072a5", "#28c196", "#56ccb5", "#ecba41", "#51bfe4"):
+    GIVEN_COLOURS[_avatar] = ("#ffffff",)
 # A button this size or less holds an icon, not a caption.
 ICON = 30
 # The most a window manager's frame adds to a window's width or height.
@@ -367,6 +385,11 @@ class Screens:
         # A menu's entries show on their own window, over everything.
         seen = found if nodes is not None else \
             [n for n in found if on_view(n, boxes)]
+        # A window's shade darkens what it covers: what a person reads is
+        # the page over it, in a window of its own.
+        shades = [n["window_box"] for n in found if n.get("shade")]
+        seen = [n for n in seen if n.get("shade") or
+                n.get("window_box") not in shades]
         if on_top:
             tops = [w for w in windows(self.client) if w[0] == on_top]
             xs.check(len(tops) == 1, "%s: one window %r shows" % (screen,
@@ -451,13 +474,13 @@ class Screens:
             if len(lines) != 1:
                 continue
             box = text_box(shot, n)
-            reading = shot.text_contrast(*box)
-            if reading is None:
+            height = shot.text_height(*box)
+            if height is None:
                 continue
             room = box[2]
             # Beside an indicator the text has the box to itself: all its
             # rows count, those its strokes cross from side to side too.
-            ink = reading[1] if n["role"] == "label" else \
+            ink = height if n["role"] == "label" else \
                 shot.ink_height(*box)
             need = least_width(lines[0], ink * INK_TO_EM)
             # A text cut off reaches the box's edge; one that wraps or
@@ -468,23 +491,29 @@ class Screens:
         self.finding(screen, "no text is wider than its box", wide)
 
     def contrast(self, screen, shot, seen_controls, seen_labels):
+        """Every text of a label or a control against its own background:
+        a check box's and a radio button's right of their indicator, a
+        checkable button's (a check box to the bus) in its whole box."""
         weak = []
-        for n in seen_labels + [c for c in seen_controls
-                                if c["role"] != "check box" and
-                                c["role"] != "radio button"]:
+        for n in seen_labels + seen_controls:
             text = label_text(n) if n["role"] == "label" else n["name"]
             if not (text or "").strip():
                 continue
-            reading = shot.text_contrast(*area(n))
-            if reading is None:
-                continue
-            ratio, ink = reading
+            indicator = n["role"] in ("check box", "radio button") and \
+                n["name"].strip() in self.indicators
+            box = text_box(shot, n) if indicator else area(n)
             # An icon-sized button shows a picture, held to 3:1 as large
             # text is.
-            icon = n["role"] != "label" and max(n["w"], n["h"]) <= ICON
-            need = LARGE_CONTRAST if ink >= LARGE_INK or icon else CONTRAST
-            if ratio < need:
-                weak.append("%s (%.1f:1)" % (text.strip(), ratio))
+            icon = n["role"] != "label" and not indicator and \
+                max(n["w"], n["h"]) <= ICON
+            for t in shot.texts(*box):
+                need = LARGE_CONTRAST if t.height >= LARGE_INK or icon \
+                    else CONTRAST
+                if t.contrast < need and \
+                        t.background not in GIVEN_COLOURS.get(t.colour, ()):
+                    weak.append("%s (%.1f:1 at %d,%d)" % (
+                        text.strip(), t.contrast, t.box[0], t.box[1]))
+                    break
         self.finding(screen, "texts stand out from their background", weak)
 
     def dialog_texts(self, screen, shot, seen):
