@@ -648,21 +648,40 @@ def start_tray(client):
     return tray
 
 
+# The longest the room window waits before it hides its toolbar: after the
+# pointer leaves it (1 s) or rests off the toolbars (3 s).
+TOOLBAR_HIDES_S = 3
+
+
+def room_box(client):
+    """(x, y, w, h) of the room window as it is now (maximised, or back at
+    its own size after a share), or None."""
+    boxes = [b for b in windows(client) if "会议号" in b[0]]
+    if not boxes:
+        return None
+    return max(boxes, key=lambda b: b[3] * b[4])[1:]
+
+
 def press_toolbar(client, what, description):
     """Presses the room toolbar's button described |description|: the
-    toolbar hides while the pointer rests, and shows again when it moves
-    over the window."""
-    last = {"err": ""}
-
-    def pressed():
-        xs.out(["xdotool", "mousemove", "800", "700", "mousemove", "800",
-                "960"], client.env)
-        code, _, err = client.access("press_desc", description)
-        last["err"] = err
-        return code == 0
-    # A failure names the last try's error, so that one under load says why.
-    ok = bool(xs.wait_for(pressed, 20, step=0.5))
-    xs.check(ok, what if ok else "%s: %s" % (what, last["err"].strip()[-300:]))
+    toolbar hides while the pointer rests off it, and shows again when it
+    moves over the window; the pointer comes to rest on the toolbar, the
+    60 pixels at the window's bottom, where the toolbar stays however long
+    the press takes (the window need not be maximised: a share's end
+    brings it back at its own size)."""
+    box = room_box(client)
+    xs.check(box is not None, "%s: the room window shows" % what)
+    if box is None:
+        return
+    x, y, w, h = box
+    xs.out(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2),
+            "mousemove", str(x + w // 2), str(y + h - 30)], client.env)
+    # Past the time the window would take to hide a toolbar the pointer
+    # were not on.
+    time.sleep(TOOLBAR_HIDES_S + 0.5)
+    code, _, err = client.access("press_desc", description)
+    xs.check(code == 0, what if code == 0 else "%s: %s" % (
+        what, err.strip()[-300:]))
 
 
 def menu(client, *command):
