@@ -9,7 +9,8 @@ translation file the program ships, driven through the accessibility bus
                     [COMPOSITOR]
 
 Visits the start window and the sign-in page, the main window with its
-meeting lists and a meeting's details, the tray icon's tip and menu, both
+meeting lists (once the running demo meeting shows in them) and a
+meeting's details, the tray icon's tip and menu, both
 tabs of the settings, the create and reserve pages, the join page, the
 room window of the demo meeting with a headless participant in it, its
 more-menu, participants page, share selector and share picker (offering
@@ -66,6 +67,8 @@ import xvfb_session as xs  # noqa: E402
 
 ATSPI = os.path.join(HERE, "screens_atspi.py")
 ROOM = "8800123"
+# Its subject, as the meeting service gives it.
+MEETING = "Demo meeting"
 # The room window opens at (400, 200) with 1054 x 717 at least, and no
 # window manager maximises it: the screen holds it whole.
 SCREEN = "1600x1000x24"
@@ -808,14 +811,19 @@ def main():
         act(c, "signs in", "signin", "demo", "demo1234")
         xs.check(c.find("Demo User", 40, anywhere=True),
                  "the main window opens")
-        s.visit("main")
+        # The main window as a person meets it: its list of meetings
+        # loaded, the running demo meeting in it.
+        xs.check(bool(xs.wait_for(lambda: any(
+            (n["name"] or "").strip() == MEETING for n in look(c) or []),
+            40, step=0.5)), "the main window lists the running meeting")
+        s.visit("main", shows=[MEETING])
         tray_screens(c, s, tray)
         act(c, "opens the not started meetings", "click", "未开始")
         s.visit("list-unstarted")
         act(c, "opens the ended meetings", "click", "已结束")
         s.visit("list-ended")
         act(c, "opens the started meetings", "click", "进行中")
-        act(c, "opens the demo meeting's details", "click", "Demo meeting")
+        act(c, "opens the demo meeting's details", "click", MEETING)
         s.visit("meeting-details", shows=[ROOM])
         act(c, "goes back to the meeting lists", "press_last", "返回")
 
