@@ -10,13 +10,14 @@ translation file the program ships, driven through the accessibility bus
 
 Visits the start window and the sign-in page, the main window with its
 meeting lists (once the running demo meeting shows in them) and a
-meeting's details, the tray icon's tip and menu, both
-tabs of the settings, the create and reserve pages, the join page, the
-room window of the demo meeting with a headless participant in it, its
-more-menu, participants page, share selector and share picker (offering
-a window of another program, xclock, by its title, and sharing it), the
-chat, the leave dialog, and the message box of a meeting number the
-meeting service refuses. On each, what a person sees:
+meeting's details, the tray icon's tip and menu, both tabs of the
+settings, the create and reserve pages, the join page, the room window of
+the demo meeting with a headless participant in it, its more-menu and the
+media settings its 设置 opens, participants page, share selector and share
+picker (offering a window of another program, xclock, by its title, and
+sharing it), the chat (a line sent through it), the leave dialog, and the
+message box of a meeting number the meeting service refuses. On each,
+what a person sees:
 - every showing push button, toggle button, check box, radio button and
   page tab carries a name that is not empty and is no object name of the
   client's forms or code, and the middle of its area is not blank;
@@ -69,6 +70,8 @@ ATSPI = os.path.join(HERE, "screens_atspi.py")
 ROOM = "8800123"
 # Its subject, as the meeting service gives it.
 MEETING = "Demo meeting"
+# A chat line the run sends.
+CHAT_LINE = "hello from the screens run"
 # The room window opens at (400, 200) with 1054 x 717 at least, and no
 # window manager maximises it: the screen holds it whole.
 SCREEN = "1600x1000x24"
@@ -665,26 +668,59 @@ def room_box(client):
     return max(boxes, key=lambda b: b[3] * b[4])[1:]
 
 
-def press_toolbar(client, what, description):
-    """Presses the room toolbar's button described |description|: the
-    toolbar hides while the pointer rests off it, and shows again when it
-    moves over the window; the pointer comes to rest on the toolbar, the
-    60 pixels at the window's bottom, where the toolbar stays however long
-    the press takes (the window need not be maximised: a share's end
-    brings it back at its own size)."""
+def rest_on_toolbar(client, what):
+    """Brings the pointer to rest on the room toolbar, the 60 pixels at the
+    room window's bottom, where the toolbar stays however long a press
+    takes (the window need not be maximised: a share's end brings it back
+    at its own size); whether the window shows."""
     box = room_box(client)
     xs.check(box is not None, "%s: the room window shows" % what)
     if box is None:
-        return
+        return False
     x, y, w, h = box
     xs.out(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2),
             "mousemove", str(x + w // 2), str(y + h - 30)], client.env)
     # Past the time the window would take to hide a toolbar the pointer
     # were not on.
     time.sleep(TOOLBAR_HIDES_S + 0.5)
+    return True
+
+
+def press_toolbar(client, what, description):
+    """Presses the room toolbar's button described |description|: the
+    toolbar hides while the pointer rests off it, and shows again when it
+    moves over the window; the pointer rests on it first."""
+    if not rest_on_toolbar(client, what):
+        return
     code, _, err = client.access("press_desc", description)
     xs.check(code == 0, what if code == 0 else "%s: %s" % (
         what, err.strip()[-300:]))
+
+
+def more_settings(client, screens):
+    """更多 → 设置: the media settings open over the room window, and
+    close."""
+    if not rest_on_toolbar(client, "opens the more menu"):
+        return
+    entries = menu(client, "/usr/bin/python3", mr.ATSPI, "press_desc",
+                   shipped("nyx3.more"))
+    entry = next((e for e in entries or [] if e["name"].strip() == "设置"),
+                 None)
+    xs.check(entry is not None, "the more menu offers 设置 (%s)" % (
+        [e["name"] for e in entries or []],))
+    if entry is None:
+        close_menu(client)
+        return
+    xs.out(["xdotool", "mousemove", str(entry["x"] + entry["w"] // 2),
+            str(entry["y"] + entry["h"] // 2), "click", "1"], client.env)
+    xs.check(bool(xs.wait_for(lambda: any(
+        title == "设置" for title, *_ in windows(client)), 20)),
+        "设置 opens the media settings")
+    screens.visit("media-settings", light=False, on_top="设置")
+    act(client, "closes the media settings", "press_desc", "关闭设置")
+    xs.check(bool(xs.wait_for(lambda: not any(
+        title == "设置" for title, *_ in windows(client)), 10)),
+        "the media settings close")
 
 
 def menu(client, *command):
@@ -737,6 +773,8 @@ def share_screens(client, screens):
     xs.check(bool(xs.wait_for(lambda: xs.out(
         ["xdotool", "search", "--onlyvisible", "--pid", str(clock.pid)],
         client.env).split(), 10)), "xclock shows its window")
+    # The selector stands on the toolbar, and hides with it.
+    rest_on_toolbar(client, "opens the share selector")
     act(client, "opens the share selector", "press_any",
         shipped("nyx3.meeting.share_screen"))
     screens.visit("share-selector", light=False, shows=["共享桌面"])
@@ -848,10 +886,18 @@ def main():
         if entries:
             s.visit("more-menu", light=False, nodes=entries)
         close_menu(c)
+        more_settings(c, s)
         share_screens(c, s)
         press_toolbar(c, "opens the participants page", "Users")
         s.visit("participants", light=False, shows=[host_marked])
         press_toolbar(c, "opens the chat", "Chats")
+        act(c, "sends a chat line", "type", "消息", CHAT_LINE, "enter")
+        # The IM service logs a request's lengths, not its texts.
+        xs.check(bool(xs.wait_for(lambda: [
+            r for r in run.running_services.mx.json("request")
+            if r.get("op") == "SendTextMessageEX" and
+            len(CHAT_LINE) in r.get("lengths", [])], 20, step=0.5)),
+            "the chat line goes to the IM service")
         s.visit("chat", light=False)
         act(c, "presses leave", "press_any", shipped("nyx3.meeting.leave"))
         s.visit("leave-dialog", light=False, shows=[
