@@ -5,7 +5,7 @@ acts on the application "Corvala" of the session's bus:
 
   press NAME          presses the first showing button named NAME
                       (push, toggle); "pressed"
-  answer BUTTON       presses BUTTON of the first showing message box or
+  answer BUTTON       presses BUTTON of the last showing message box or
                       dialog that has one; "answered"
   rows                the showing rows of the participants' joined list
                       (under its heading "已进入"), one "row NAME" a line,
@@ -53,6 +53,7 @@ import json
 import os
 import re
 import sys
+import time
 
 from dogtail.config import config
 
@@ -136,11 +137,22 @@ def main():
         app.findChild(named(args[0], BUTTONS)).doActionNamed("Press")
         print("pressed", flush=True)
     elif verb == "answer":
-        box = app.findChild(lambda n: n.roleName in ("alert", "dialog") and
-                            showing(n) and n.findChild(
-                                named(args[0], ("push button",)),
-                                retry=False, requireResult=False) is not None)
-        box.findChild(named(args[0], ("push button",))).doActionNamed("Press")
+        # The last box that shows one: the room window, a dialog to the bus
+        # too, holds the toolbar's buttons, which may read as a box's.
+        def boxes():
+            return app.findChildren(
+                lambda n: n.roleName in ("alert", "dialog") and
+                showing(n) and n.findChild(
+                    named(args[0], ("push button",)), retry=False,
+                    requireResult=False) is not None)
+        found = boxes()
+        for _ in range(config.searchCutoffCount):
+            if found:
+                break
+            time.sleep(config.searchBackoffDuration)
+            found = boxes()
+        found[-1].findChild(named(args[0], ("push button",))).doActionNamed(
+            "Press")
         print("answered", flush=True)
     elif verb == "rows":
         for n in app.findChildren(lambda n: n.roleName == "list item" and

@@ -41,13 +41,13 @@ PARTICIPANT = os.path.join(HERE, "..", "room", "window", "testing",
 # The tools every run needs; a run checks its own further ones.
 TOOLS = ("Xvfb", "xprop", "xdotool", "import", "convert", "zbarimg",
          "dbus-daemon", "/usr/libexec/at-spi-bus-launcher")
-# Texts of the client the runs read, and the site's translation file of
-# each client's data root holds.
-TEXTS = {"nyx3.meeting.host": "主持人", "nyx3.meeting.leave": "离开",
-         "nyx3.meeting.user": "参会者", "nyx3.meeting.video": "视频",
-         "nyx3.meeting.mic": "静音", "nyx3.meeting.you": "你",
-         "nyx3.meeting.tip.set_host_notify": "成为主持人",
-         "nyx3.note": "提示", "nyx3.confirm": "确认", "nyx3.cancel": "取消"}
+# The texts of the translation file the program ships, which the clients
+# of the runs read (no site copy of it stands in their data roots): the
+# texts the runs look for.
+SHIPPED_TEXTS = os.path.join(HERE, "..", "resources", "custom",
+                             "stringVars.json")
+with open(SHIPPED_TEXTS, encoding="utf-8") as _f:
+    TEXTS = json.load(_f)
 SERVERINFO = ('{"ret":0,"room_server":{"uri":"127.0.0.1:%d","protocol":'
               '"tcp"},"is_cluster":false,"ice_servers":[],"rest_uri":"%s"}')
 
@@ -243,7 +243,7 @@ class Client:
     own (camera |pattern|, microphone |tone| Hz, speaker file)."""
 
     def __init__(self, run, name, pattern, tone, screen="1280x1024x24",
-                 window_manager=False, texts=None, ini=""):
+                 window_manager=False, ini=""):
         self.run = run
         self.name = name
         self.env = xs.open_session("run-%s-" % name, (screen,))
@@ -251,9 +251,7 @@ class Client:
             xs.start_window_manager(self.env)
         s = run.running_services
         self.home = os.path.join(run.work, name, "home")
-        custom = seed_settings(self.home, s, ini)
-        with open(os.path.join(custom, "stringVars.json"), "w") as f:
-            json.dump(dict(TEXTS, **(texts or {})), f, ensure_ascii=False)
+        seed_settings(self.home, s, ini)
         self.speaker = os.path.join(run.work, name, "speaker.wav")
         self.pattern, self.tone = pattern, tone
         self.penv = dict(xs.program_env(self.env), CORVALA_HOME=self.home,

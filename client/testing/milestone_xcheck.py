@@ -46,10 +46,6 @@ HOST = ("demo", "Host Pat", 7, 440)
 # The demo meeting of demo_data.json, which the headless participant holds
 # for the guests.
 GUEST_ROOM = "8800123"
-# Button texts of the room's toolbar the run presses (the site's
-# translation file gives them).
-TEXTS = {"nyx3.meeting.share_screen": "共享屏幕",
-         "nyx3.meeting.chat": "聊天"}
 SCREEN = "1920x900x24"
 CHAT = "hello-from-alice-" + os.urandom(3).hex()
 MARKER = "corvala-marker-" + os.urandom(4).hex()
@@ -107,7 +103,8 @@ def meeting(run, services, a, b):
         return None
     # The maker joins with the main settings page's choices (both off):
     # the user turns them on in the room.
-    for name in ("视频", "静音"):
+    for name in (mr.TEXTS["nyx3.meeting.video"],
+                 mr.TEXTS["nyx3.meeting.mic"]):
         act(a, "clicks %s" % name, "click", name)
         xs.check(xs.wait_for(lambda: a.access("checked", name)[1].strip() ==
                              "checked 1", 10),
@@ -230,13 +227,13 @@ def guests(run, services):
     joined = host.expect("joined", 40)
     xs.check(joined == "joined 0", "the headless participant holds meeting "
              "%s (%s; %s)" % (GUEST_ROOM, joined, host.out.lines[-3:]))
-    c = run.client("c", 9, 600, texts=TEXTS)
+    c = run.client("c", 9, 600)
     c.start("id=" + GUEST_ROOM, "name=guest")
     joined = host.expect("user-join", 60)
     xs.check(joined is not None and joined.split()[2:] == ["guest"],
              "`Corvala id=%s name=guest` brings a guest in (%s)"
              % (GUEST_ROOM, joined))
-    d = run.client("d", 8, 700, texts=TEXTS)
+    d = run.client("d", 8, 700)
     d.start()
     xs.check(bool(xs.wait_for(lambda: os.path.exists(pipe_path(d)), 20)),
              "the running client serves its named pipe")
@@ -256,7 +253,7 @@ def guests(run, services):
     xs.check(xs.wait_for(lambda: room_of(d) == GUEST_ROOM, 30) is not None,
              "the piped guest's meeting window opens")
     pipe_send(d, "sessionId=%s&id=%s" % (SESSION, GUEST_ROOM))
-    act(d, "is asked first, and declines", "answer", mr.TEXTS["nyx3.cancel"])
+    act(d, "is asked first, and declines", "answer", "取消")
     for g in (c, d):
         quits(g)
     if host.proc.poll() is None:
@@ -311,10 +308,8 @@ def main():
     signal.alarm(RUN_LIMIT_S)
     try:
         services = run.services(owner=HOST[0])
-        a = run.client("a", A[3], A[4], screen=SCREEN, window_manager=True,
-                       texts=TEXTS)
-        b = run.client("b", B[3], B[4], screen=SCREEN, window_manager=True,
-                       texts=TEXTS)
+        a = run.client("a", A[3], A[4], screen=SCREEN, window_manager=True)
+        b = run.client("b", B[3], B[4], screen=SCREEN, window_manager=True)
         for c, who in ((a, A), (b, B)):
             c.start()
             c.sign_in(who[0], who[1], who[2])

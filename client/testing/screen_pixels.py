@@ -7,8 +7,15 @@ import subprocess
 import xvfb_session as xs
 
 # A pixel counts as ink when its colour differs from the box's background
-# by more than this (the sum over the channels).
+# by more than this (the sum over the channels): where a text is cut, how
+# wide and tall it is.
 INK = 60
+# A pixel belongs to a glyph when its colour differs from the box's
+# background by more than this: a faint text's strokes too (a text at
+# 1.1:1 on white differs by some 30).
+GLYPH = 8
+# The fewest pixels of a text: fewer are a stray mark.
+STROKE = 6
 # An indicator's outline, drawn in a style's light grey, still differs
 # from a white box by about 120; antialiased rims by less.
 RIM_INK = 40
@@ -87,27 +94,109 @@ class Shot:
         colour, n = counts.most_common(1)[0]
         return colour, n / sum(counts.values())
 
-    def text_contrast(self, x, y, w, h):
-        """(contrast, ink height) of what is drawn in the box against its
-        background: the contrast that at least four of its pixels reach
-        (a stroke, not a stray pixel), and the rows the ink spans. None
-        when the box holds no ink or no plain background (a picture)."""
+    def text_height(self, x, y, w, h):
+        """The height of the tallest band of rows that hold a text's ink
+        in the box (rows inked nearly all across, a border or a rule, left
+        out); None when the box holds no ink or no plain background (a
+        picture)."""
         bg, share = self.background(x, y, w, h)
         if bg is None or share < 0.4:
             return None
-        best = []
         inked = []
+        count = 0
         for row in range(max(0, y), min(self.height, y + h)):
             line = [p for p in self.pixels(x, row, w, 1)
                     if distance(p, bg) > INK]
-            # A row inked nearly all across is a border or a rule, no text.
             if line and len(line) < 0.7 * w:
                 inked.append(row)
-                best.extend(contrast(p, bg) for p in line)
-        if len(best) < 4:
+                count += len(line)
+        if count < 4:
             return None
-        best.sort(reverse=True)
-        return best[3], longest_run(inked)
+        return longest_run(inked)
+
+    def marks(self, x, y, w, h, bg):
+        """The connected marks (pixels touching on a side or a corner) in
+        the box of every pixel that differs from |bg| by more than GLYPH:
+        each a Mark."""
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.width, x + w), min(self.height, y + h)
+        cols, rows = x1 - x0, y1 - y0
+        if cols <= 0 or rows <= 0:
+            return []
+        ink = bytearray(cols * rows)
+        for r in range(rows):
+            for c, p in enumerate(self.pixels(x0, y0 + r, cols, 1)):
+                if distance(p, bg) > GLYPH:
+                    ink[r * cols + c] = 1
+        found = []
+        for start in range(cols * rows):
+            if ink[start] != 1:
+                continue
+            ink[start] = 2
+            todo = [start]
+            cells = []
+            while todo:
+                i = todo.pop()
+                cells.append(i)
+                r, c = divmod(i, cols)
+                for dr in (-1, 0, 1):
+                    for dc in (-1, 0, 1):
+                        rr, cc = r + dr, c + dc
+                        if 0 <= rr < rows and 0 <= cc < cols:
+                            j = rr * cols + cc
+                            if ink[j] == 1:
+                                ink[j] = 2
+                                todo.append(j)
+            found.append(Mark(self, bg, x0, y0, cols, rows, cells))
+        return found
+
+    def texts(self, x, y, w, h):
+        """The texts drawn in the box, each against the box's background:
+        Text(contrast, height, box) for every run of glyphs on a line with
+        no gap wider than half the line's height between them, its
+        contrast that of its strongest pixel (a text is drawn in one
+        colour; its best covered pixel comes nearest to it). A box's
+        frame, its rounded corners, rules across it and stray pixels are
+        no text. Empty when the box holds no plain background (a
+        picture)."""
+        bg, share = self.background(x, y, w, h)
+        if bg is None or share < 0.4:
+            return []
+        glyphs = [m for m in self.marks(x, y, w, h, bg) if m.is_glyph()]
+        # Lines: glyphs whose rows overlap, by their tops.
+        lines = []
+        for m in sorted(glyphs, key=lambda m: (m.top, m.left)):
+            line = lines[-1] if lines else None
+            if line is not None and m.top <= line["bottom"]:
+                line["marks"].append(m)
+                line["bottom"] = max(line["bottom"], m.bottom)
+            else:
+                lines.append({"marks": [m], "top": m.top,
+                              "bottom": m.bottom})
+        found = []
+        for line in lines:
+            height = line["bottom"] - line["top"] + 1
+            gap = max(3, height // 2)
+            run = []
+            right = None
+            for m in sorted(line["marks"], key=lambda m: m.left):
+                if run and m.left - right > gap:
+                    found.append(text_of(run))
+                    run, right = [], None
+                run.append(m)
+                right = m.right if right is None else max(right, m.right)
+            if run:
+                found.append(text_of(run))
+        return [t for t in found if t.pixels >= STROKE]
+
+    def text_contrast(self, x, y, w, h):
+        """(contrast, height) of the weakest text in the box, or None when
+        it shows none."""
+        found = self.texts(x, y, w, h)
+        if not found:
+            return None
+        weakest = min(found, key=lambda t: t.contrast)
+        return weakest.contrast, weakest.height
 
     def reaches_right(self, x, y, w, h, within=3):
         """Whether the ink of the box's text comes within |within| columns
@@ -170,6 +259,76 @@ class Shot:
 
     def has_indicator(self, x, y, w, h):
         return self.indicator(x, y, w, h) is not None
+
+
+class Mark:
+    """Pixels of a box that touch each other and differ from its
+    background: their bounds on the screen and their strongest contrast
+    against the background."""
+
+    def __init__(self, shot, bg, x0, y0, cols, rows, cells):
+        self.pixels = len(cells)
+        rs = [i // cols for i in cells]
+        cs = [i % cols for i in cells]
+        self.top, self.bottom = y0 + min(rs), y0 + max(rs)
+        self.left, self.right = x0 + min(cs), x0 + max(cs)
+        self.box_cols, self.box_rows = cols, rows
+        self.edges = (min(cs) == 0, min(rs) == 0, max(cs) == cols - 1,
+                      max(rs) == rows - 1)
+        self.contrast, self.colour = max(
+            (contrast(p, bg), p) for p in
+            (shot.at(x0 + c, y0 + r) for r, c in zip(rs, cs)))
+        self.background = bg
+
+    def is_glyph(self):
+        """Whether the mark can be (part of) a text: no frame round the
+        box, no rounded corner of its face, no rule across it."""
+        w = self.right - self.left + 1
+        h = self.bottom - self.top + 1
+        left, top, right, bottom = self.edges
+        # Round the box, or across it from side to side.
+        if (left and right) or (top and bottom):
+            return False
+        # In a corner: the face's rounding, the parent's colour beside it.
+        if (left or right) and (top or bottom):
+            return False
+        # A rule: a few rows across most of the box.
+        if h <= 3 and w >= 0.5 * self.box_cols:
+            return False
+        # An inner frame: round most of the box, hollow.
+        if w >= 0.8 * self.box_cols and h >= 0.8 * self.box_rows and \
+                self.pixels < 0.5 * w * h:
+            return False
+        return True
+
+
+class Text:
+    """A text of a box: its contrast against the box's background, the
+    rows its ink spans and its bounds (x, y, w, h)."""
+
+    def __init__(self, marks):
+        strongest = max(marks, key=lambda m: m.contrast)
+        self.contrast = strongest.contrast
+        # Its colour (its strongest pixel's) and its background's, as
+        # "#rrggbb".
+        self.colour = "#" + bytes(strongest.colour).hex()
+        self.background = "#" + bytes(strongest.background).hex()
+        top = min(m.top for m in marks)
+        bottom = max(m.bottom for m in marks)
+        left = min(m.left for m in marks)
+        right = max(m.right for m in marks)
+        self.height = bottom - top + 1
+        self.box = (left, top, right - left + 1, self.height)
+        self.pixels = sum(m.pixels for m in marks)
+
+    def __repr__(self):
+        return "Text(%s on %s, %.2f:1, %d high at %s)" % (
+            self.colour, self.background, self.contrast, self.height,
+            self.box)
+
+
+def text_of(marks):
+    return Text(marks)
 
 
 def longest_run(rows, gap=1):

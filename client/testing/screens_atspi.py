@@ -72,7 +72,11 @@ def record(node, app):
             if parent is not None else "",
             "window": window_of(node, app) if app is not None else "",
             "window_box": list(box(top)) if top is not None else [],
-            "checked": state.contains(pyatspi.STATE_CHECKED)}
+            "checked": state.contains(pyatspi.STATE_CHECKED),
+            # A shade: an empty widget over the whole of its window, which
+            # a window page over it darkens.
+            "shade": node.roleName == "filler" and node.childCount == 0 and
+            top is not None and top != node and list(box(top)) == [x, y, w, h]}
 
 
 def walk(node, found, depth=0):
@@ -85,7 +89,8 @@ def walk(node, found, depth=0):
         return
     if depth > 0 and not showing(node):
         return
-    if role in SEEN or role in WINDOWS and depth == 1:
+    if role in SEEN or role in WINDOWS and depth == 1 or \
+            role == "filler" and depth > 1 and count == 0:
         found.append(node)
     for i in range(count):
         try:
@@ -99,6 +104,10 @@ def print_nodes(nodes, app):
         try:
             r = record(n, app)
         except Exception:
+            continue
+        # Of the empty fillers, the shades alone.
+        if n.roleName == "filler" and not r["shade"] and \
+                r["window_box"] != [r["x"], r["y"], r["w"], r["h"]]:
             continue
         if r["w"] > 0 and r["h"] > 0:
             print(json.dumps(r, ensure_ascii=False), flush=True)

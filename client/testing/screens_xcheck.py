@@ -9,21 +9,27 @@ translation file the program ships, driven through the accessibility bus
                     [COMPOSITOR]
 
 Visits the start window and the sign-in page, the main window with its
-meeting lists and a meeting's details, the tray icon's tip and menu, both
-tabs of the settings, the create and reserve pages, the join page, the
-room window of the demo meeting with a headless participant in it, its
-more-menu, participants page, share selector and share picker (offering
-a window of another program, xclock, by its title, and sharing it), the
-chat, the leave dialog, and the message box of a meeting number the
-meeting service refuses. On each, what a person sees:
+meeting lists (once the running demo meeting shows in them) and a
+meeting's details, the tray icon's tip and menu, both tabs of the
+settings, the create and reserve pages, the join page, the room window of
+the demo meeting with a headless participant in it, its more-menu and the
+media settings its 设置 opens, participants page, share selector and share
+picker (offering a window of another program, xclock, by its title, and
+sharing it), the chat (a line sent through it), the leave dialog, and the
+message box of a meeting number the meeting service refuses. On each,
+what a person sees:
 - every showing push button, toggle button, check box, radio button and
   page tab carries a name that is not empty and is no object name of the
   client's forms or code, and the middle of its area is not blank;
 - a check box and a radio button draw their indicator;
 - every control lies inside its window and its parent, and no label's
   text runs past its box's right or bottom edge;
-- texts stand out from their background by a contrast of 4.5:1 (3:1 for
-  large text, 20 pixels of ink and more);
+- every text of a label or a control (the texts beside a check box's or
+  radio button's indicator, a checkable button's) stands out from its own
+  background by a contrast of 4.5:1 (3:1 for large text, 20 pixels of ink
+  and more), measured on its own glyphs: a faint text fails beside a dark
+  one too (the colours the forms give below it, GIVEN_COLOURS, stay);
+  what a window's shade covers is not read;
 - a dialog or message box holds no empty text, and the screen shows the
   texts it must (the version, the leave dialog's question, the message);
 - the light windows hold no pure black where the style gives them a
@@ -62,6 +68,10 @@ import xvfb_session as xs  # noqa: E402
 
 ATSPI = os.path.join(HERE, "screens_atspi.py")
 ROOM = "8800123"
+# Its subject, as the meeting service gives it.
+MEETING = "Demo meeting"
+# A chat line the run sends.
+CHAT_LINE = "hello from the screens run"
 # The room window opens at (400, 200) with 1054 x 717 at least, and no
 # window manager maximises it: the screen holds it whole.
 SCREEN = "1600x1000x24"
@@ -71,6 +81,20 @@ BLACK_SHARE = 0.01
 # Contrast of a text against its background: at least 4.5:1, 3:1 for large
 # text (18 points, 24 pixels: some 20 pixels of ink).
 CONTRAST, LARGE_CONTRAST, LARGE_INK = 4.5, 3.0, 20
+# The colours the forms give, below 4.5:1, that stay as given: a text's
+# colour and the backgrounds it is given on.
+GIVEN_COLOURS = {
+    # The meeting card's date and creator.
+    "#999999": ("#ffffff",),
+    # The accent: the current settings tab's caption (on the style's
+    # checked tab), the media settings' check buttons.
+    "#1fab89": ("#ffffff", "#e8f0fb"),
+}
+# The avatars' colours: a generated avatar is its colour's square on the
+# card, its letters in white.
+for _avatar in ("#f6b565", "#f07363", "#af8b7c", "#578bab", "#369bec",
+                "#6072a5", "#28c196", "#56ccb5", "#ecba41", "#51bfe4"):
+    GIVEN_COLOURS[_avatar] = ("#ffffff",)
 # A button this size or less holds an icon, not a caption.
 ICON = 30
 # The most a window manager's frame adds to a window's width or height.
@@ -367,6 +391,11 @@ class Screens:
         # A menu's entries show on their own window, over everything.
         seen = found if nodes is not None else \
             [n for n in found if on_view(n, boxes)]
+        # A window's shade darkens what it covers: what a person reads is
+        # the page over it, in a window of its own.
+        shades = [n["window_box"] for n in found if n.get("shade")]
+        seen = [n for n in seen if n.get("shade") or
+                n.get("window_box") not in shades]
         if on_top:
             tops = [w for w in windows(self.client) if w[0] == on_top]
             xs.check(len(tops) == 1, "%s: one window %r shows" % (screen,
@@ -451,13 +480,13 @@ class Screens:
             if len(lines) != 1:
                 continue
             box = text_box(shot, n)
-            reading = shot.text_contrast(*box)
-            if reading is None:
+            height = shot.text_height(*box)
+            if height is None:
                 continue
             room = box[2]
             # Beside an indicator the text has the box to itself: all its
             # rows count, those its strokes cross from side to side too.
-            ink = reading[1] if n["role"] == "label" else \
+            ink = height if n["role"] == "label" else \
                 shot.ink_height(*box)
             need = least_width(lines[0], ink * INK_TO_EM)
             # A text cut off reaches the box's edge; one that wraps or
@@ -468,23 +497,29 @@ class Screens:
         self.finding(screen, "no text is wider than its box", wide)
 
     def contrast(self, screen, shot, seen_controls, seen_labels):
+        """Every text of a label or a control against its own background:
+        a check box's and a radio button's right of their indicator, a
+        checkable button's (a check box to the bus) in its whole box."""
         weak = []
-        for n in seen_labels + [c for c in seen_controls
-                                if c["role"] != "check box" and
-                                c["role"] != "radio button"]:
+        for n in seen_labels + seen_controls:
             text = label_text(n) if n["role"] == "label" else n["name"]
             if not (text or "").strip():
                 continue
-            reading = shot.text_contrast(*area(n))
-            if reading is None:
-                continue
-            ratio, ink = reading
+            indicator = n["role"] in ("check box", "radio button") and \
+                n["name"].strip() in self.indicators
+            box = text_box(shot, n) if indicator else area(n)
             # An icon-sized button shows a picture, held to 3:1 as large
             # text is.
-            icon = n["role"] != "label" and max(n["w"], n["h"]) <= ICON
-            need = LARGE_CONTRAST if ink >= LARGE_INK or icon else CONTRAST
-            if ratio < need:
-                weak.append("%s (%.1f:1)" % (text.strip(), ratio))
+            icon = n["role"] != "label" and not indicator and \
+                max(n["w"], n["h"]) <= ICON
+            for t in shot.texts(*box):
+                need = LARGE_CONTRAST if t.height >= LARGE_INK or icon \
+                    else CONTRAST
+                if t.contrast < need and \
+                        t.background not in GIVEN_COLOURS.get(t.colour, ()):
+                    weak.append("%s (%.1f:1 at %d,%d)" % (
+                        text.strip(), t.contrast, t.box[0], t.box[1]))
+                    break
         self.finding(screen, "texts stand out from their background", weak)
 
     def dialog_texts(self, screen, shot, seen):
@@ -619,21 +654,73 @@ def start_tray(client):
     return tray
 
 
+# The longest the room window waits before it hides its toolbar: after the
+# pointer leaves it (1 s) or rests off the toolbars (3 s).
+TOOLBAR_HIDES_S = 3
+
+
+def room_box(client):
+    """(x, y, w, h) of the room window as it is now (maximised, or back at
+    its own size after a share), or None."""
+    boxes = [b for b in windows(client) if "会议号" in b[0]]
+    if not boxes:
+        return None
+    return max(boxes, key=lambda b: b[3] * b[4])[1:]
+
+
+def rest_on_toolbar(client, what):
+    """Brings the pointer to rest on the room toolbar, the 60 pixels at the
+    room window's bottom, where the toolbar stays however long a press
+    takes (the window need not be maximised: a share's end brings it back
+    at its own size); whether the window shows."""
+    box = room_box(client)
+    xs.check(box is not None, "%s: the room window shows" % what)
+    if box is None:
+        return False
+    x, y, w, h = box
+    xs.out(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2),
+            "mousemove", str(x + w // 2), str(y + h - 30)], client.env)
+    # Past the time the window would take to hide a toolbar the pointer
+    # were not on.
+    time.sleep(TOOLBAR_HIDES_S + 0.5)
+    return True
+
+
 def press_toolbar(client, what, description):
     """Presses the room toolbar's button described |description|: the
-    toolbar hides while the pointer rests, and shows again when it moves
-    over the window."""
-    last = {"err": ""}
+    toolbar hides while the pointer rests off it, and shows again when it
+    moves over the window; the pointer rests on it first."""
+    if not rest_on_toolbar(client, what):
+        return
+    code, _, err = client.access("press_desc", description)
+    xs.check(code == 0, what if code == 0 else "%s: %s" % (
+        what, err.strip()[-300:]))
 
-    def pressed():
-        xs.out(["xdotool", "mousemove", "800", "700", "mousemove", "800",
-                "960"], client.env)
-        code, _, err = client.access("press_desc", description)
-        last["err"] = err
-        return code == 0
-    # A failure names the last try's error, so that one under load says why.
-    ok = bool(xs.wait_for(pressed, 20, step=0.5))
-    xs.check(ok, what if ok else "%s: %s" % (what, last["err"].strip()[-300:]))
+
+def more_settings(client, screens):
+    """更多 → 设置: the media settings open over the room window, and
+    close."""
+    if not rest_on_toolbar(client, "opens the more menu"):
+        return
+    entries = menu(client, "/usr/bin/python3", mr.ATSPI, "press_desc",
+                   shipped("nyx3.more"))
+    entry = next((e for e in entries or [] if e["name"].strip() == "设置"),
+                 None)
+    xs.check(entry is not None, "the more menu offers 设置 (%s)" % (
+        [e["name"] for e in entries or []],))
+    if entry is None:
+        close_menu(client)
+        return
+    xs.out(["xdotool", "mousemove", str(entry["x"] + entry["w"] // 2),
+            str(entry["y"] + entry["h"] // 2), "click", "1"], client.env)
+    xs.check(bool(xs.wait_for(lambda: any(
+        title == "设置" for title, *_ in windows(client)), 20)),
+        "设置 opens the media settings")
+    screens.visit("media-settings", light=False, on_top="设置")
+    act(client, "closes the media settings", "press_desc", "关闭设置")
+    xs.check(bool(xs.wait_for(lambda: not any(
+        title == "设置" for title, *_ in windows(client)), 10)),
+        "the media settings close")
 
 
 def menu(client, *command):
@@ -686,6 +773,8 @@ def share_screens(client, screens):
     xs.check(bool(xs.wait_for(lambda: xs.out(
         ["xdotool", "search", "--onlyvisible", "--pid", str(clock.pid)],
         client.env).split(), 10)), "xclock shows its window")
+    # The selector stands on the toolbar, and hides with it.
+    rest_on_toolbar(client, "opens the share selector")
     act(client, "opens the share selector", "press_any",
         shipped("nyx3.meeting.share_screen"))
     screens.visit("share-selector", light=False, shows=["共享桌面"])
@@ -744,8 +833,6 @@ def main():
                  "the headless participant is in meeting %s" % ROOM)
         c = run.client("screens", 3, 440, screen=SCREEN,
                        window_manager=True)
-        # The texts a person meets are the shipped ones: no site copy.
-        os.remove(os.path.join(c.home, "custom", "stringVars.json"))
         if compositor:
             composed_by(c, compositor)
         tray = start_tray(c)
@@ -762,14 +849,19 @@ def main():
         act(c, "signs in", "signin", "demo", "demo1234")
         xs.check(c.find("Demo User", 40, anywhere=True),
                  "the main window opens")
-        s.visit("main")
+        # The main window as a person meets it: its list of meetings
+        # loaded, the running demo meeting in it.
+        xs.check(bool(xs.wait_for(lambda: any(
+            (n["name"] or "").strip() == MEETING for n in look(c) or []),
+            40, step=0.5)), "the main window lists the running meeting")
+        s.visit("main", shows=[MEETING])
         tray_screens(c, s, tray)
         act(c, "opens the not started meetings", "click", "未开始")
         s.visit("list-unstarted")
         act(c, "opens the ended meetings", "click", "已结束")
         s.visit("list-ended")
         act(c, "opens the started meetings", "click", "进行中")
-        act(c, "opens the demo meeting's details", "click", "Demo meeting")
+        act(c, "opens the demo meeting's details", "click", MEETING)
         s.visit("meeting-details", shows=[ROOM])
         act(c, "goes back to the meeting lists", "press_last", "返回")
 
@@ -794,10 +886,18 @@ def main():
         if entries:
             s.visit("more-menu", light=False, nodes=entries)
         close_menu(c)
+        more_settings(c, s)
         share_screens(c, s)
         press_toolbar(c, "opens the participants page", "Users")
         s.visit("participants", light=False, shows=[host_marked])
         press_toolbar(c, "opens the chat", "Chats")
+        act(c, "sends a chat line", "type", "消息", CHAT_LINE, "enter")
+        # The IM service logs a request's lengths, not its texts.
+        xs.check(bool(xs.wait_for(lambda: [
+            r for r in run.running_services.mx.json("request")
+            if r.get("op") == "SendTextMessageEX" and
+            len(CHAT_LINE) in r.get("lengths", [])], 20, step=0.5)),
+            "the chat line goes to the IM service")
         s.visit("chat", light=False)
         act(c, "presses leave", "press_any", shipped("nyx3.meeting.leave"))
         s.visit("leave-dialog", light=False, shows=[

@@ -53,9 +53,9 @@ HOST = ("demo", "Host Pat", 7, 440)
 # (account, password, pattern, tone, name)
 INVITER = ("carol", "carol1234", 6, 2500, "Carol")
 INVITEE = ("bob", "bob1234", 4, 2000, "Bob")
-INVITE = "邀请"
 REFUSAL_CODE = "107603"
 TEXTS = mr.TEXTS
+INVITE = TEXTS["nyx3.meeting.invite"]
 GUEST_NAME = "Guest Bea"
 # The leave question's answers: a member leaves, a host leaves rather than
 # ending the meeting.
@@ -202,8 +202,7 @@ def refusals(services):
 def invitations(run, services):
     """carol starts a meeting with bob picked, then invites him again from
     her room; bob refuses the first and accepts the second."""
-    c = run.client("carol", INVITER[2], INVITER[3],
-                   texts={"nyx3.meeting.invite": INVITE})
+    c = run.client("carol", INVITER[2], INVITER[3])
     b = run.client("bob", INVITEE[2], INVITEE[3])
     for client, who in ((c, INVITER), (b, INVITEE)):
         client.start()

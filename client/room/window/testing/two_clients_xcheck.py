@@ -61,13 +61,10 @@ B_INI = "loglevel=info\n"
 PUBLISHED = re.compile(r"UpdateRemoteCameraPublishQuality: userId = "
                        r"([^,@]+)@\d+,.*Stream:\[\[ (\d+) \* (\d+), "
                        r"(\d+)\](\w+)\]")
-# The texts of the room the run reads that the harness's set lacks.
-TEXTS = {"nyx3.meeting.share_screen": "共享屏幕",
-         "nyx3.meeting.menu.open_remote_video": "打开视频",
-         "nyx3.meeting.menu.close_remote_video": "关闭视频",
-         "nyx3.meeting.menu.open_remote_audio": "打开音频",
-         "nyx3.meeting.menu.close_remote_audio": "关闭音频",
-         "nyx3.meeting.tip.kicked_out_notify": "您已被主持人移出会议"}
+# The room toolbar's buttons the run presses, by their shipped captions.
+CAMERA = mr.TEXTS["nyx3.meeting.video"]
+MIC = mr.TEXTS["nyx3.meeting.mic"]
+USERS = mr.TEXTS["nyx3.meeting.user"]
 KICK_TEXT = "您被主持人踢出会议！"
 CAMERA_QUESTION = "主持人请求开启您的摄像头"
 
@@ -199,8 +196,8 @@ def start_meeting(a, b):
     xs.check(code == 0, "B presses the join page's 加入会议: %s" % tail(out))
     xs.check(xs.wait_for(lambda: frame_of(b, room), 40) is not None,
              "B shows the room frame of %s" % room)
-    xs.check(xs.wait_for(lambda: checked(b, "视频") == "0", 10) is not None,
-             "B comes in with its camera closed (%s)" % checked(b, "视频"))
+    xs.check(xs.wait_for(lambda: checked(b, CAMERA) == "0", 10) is not None,
+             "B comes in with its camera closed (%s)" % checked(b, CAMERA))
     return room
 
 
@@ -232,8 +229,8 @@ def stored_size(a, b, room):
     if frame:
         xs.out(["xdotool", "mousemove", "--window", frame, "500", "400",
                 "mousemove_relative", "5", "5"], a.env)
-    xs.check(shows(a, "视频", 10), "A shows its camera button")
-    code, out = verb(a, "click_at", "视频")
+    xs.check(shows(a, CAMERA, 10), "A shows its camera button")
+    code, out = verb(a, "click_at", CAMERA)
     xs.check(code == 0, "A clicks its camera button: %s" % tail(out))
     streams = xs.wait_for(lambda: published(b, A_USER[0]), 10) or []
     xs.check(streams[:1] == [A_SIZE + ("h264",)],
@@ -242,7 +239,7 @@ def stored_size(a, b, room):
 
 
 def lists(a):
-    a.press("参会者")
+    a.press(USERS)
     joined = xs.wait_for(lambda: (lambda r: r if r and len(r) == 2 else None)(
         rows(a, "已进入")), 20) or rows(a, "已进入")
     xs.check(joined is not None and sorted(joined) == ["Alice (主持人)", "Bob"],
@@ -287,7 +284,7 @@ def sharing(a, b, room):
 
 
 def mute_all(s, a, b, room):
-    xs.check(checked(b, "静音") == "1", "B's microphone is on before")
+    xs.check(checked(b, MIC) == "1", "B's microphone is on before")
     s.mx_command({"clear_requests": True})
     a.press("全体静音")
     sent = xs.wait_for(lambda: [r for r in requests(
@@ -296,11 +293,11 @@ def mute_all(s, a, b, room):
              [(room, ["bob"], 2)],
              "A's mute all reaches the service as action 2 naming B (%s)"
              % sent)
-    xs.check(xs.wait_for(lambda: checked(b, "静音") == "0", 20) is not None,
+    xs.check(xs.wait_for(lambda: checked(b, MIC) == "0", 20) is not None,
              "B's microphone button goes unchecked")
     # The same request in B's name, A's microphone on.
-    verb(a, "toggle", "静音", "1")
-    xs.check(xs.wait_for(lambda: checked(a, "静音") == "1", 10) is not None,
+    verb(a, "toggle", MIC, "1")
+    xs.check(xs.wait_for(lambda: checked(a, MIC) == "1", 10) is not None,
              "A's microphone is on")
     s.mx_command({"request_as": {
         "user": "bob", "op": "ConferenceMediaControl",
@@ -309,7 +306,7 @@ def mute_all(s, a, b, room):
     xs.check(bool(answered) and answered[-1]["reason"] == 403,
              "the same request sent by B is refused (%s)" % answered)
     time.sleep(1)
-    xs.check(checked(a, "静音") == "1", "A's microphone stays on")
+    xs.check(checked(a, MIC) == "1", "A's microphone stays on")
 
 
 def camera(s, a, b, room):
@@ -383,8 +380,8 @@ def main():
     run = mr.Run(*sys.argv[1:6], prefix="two-clients-")
     try:
         s = run.services(owner=A_USER[0])
-        a = run.client("a", A_USER[3], A_USER[4], texts=TEXTS, ini=A_INI)
-        b = run.client("b", B_USER[3], B_USER[4], texts=TEXTS, ini=B_INI)
+        a = run.client("a", A_USER[3], A_USER[4], ini=A_INI)
+        b = run.client("b", B_USER[3], B_USER[4], ini=B_INI)
         a.start()
         b.start()
         if a.sign_in(*A_USER[:3]) and b.sign_in(*B_USER[:3]):

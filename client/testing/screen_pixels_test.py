@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""The readings of screen_pixels.py on pictures of texts drawn as a screen
+draws them (ImageMagick with the client's CJK font, antialiased): each
+text's contrast is that of its own glyphs against its own background, so
+that a faint text reads faint, beside a dark one too, and a box's frame,
+its rounded corners and a rule are no text.
+
+  screen_pixels_test.py
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import screen_pixels as px  # noqa: E402
+
+FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
+W, H = 240, 40
+
+
+def draw(path, background, steps):
+    """A W x H picture of |background| with |steps| drawn on it: ("text",
+    colour, x, text) at 13 points on the middle line, ("frame", colour),
+    ("rule", colour, y), ("face", colour, parent) (a rounded face of
+    |colour| on |parent|)."""
+    args = ["convert", "-size", "%dx%d" % (W, H), "xc:" + background,
+            "-font", FONT, "-pointsize", "13"]
+    for step in steps:
+        kind = step[0]
+        if kind == "text":
+            _, colour, x, text = step
+            args += ["-fill", colour, "-annotate", "+%d+25" % x, text]
+        elif kind == "frame":
+            args += ["-fill", "none", "-stroke", step[1], "-strokewidth", "1",
+                     "-draw", "rectangle 0,0 %d,%d" % (W - 1, H - 1),
+                     "-stroke", "none"]
+        elif kind == "rule":
+            args += ["-fill", step[1], "-draw",
+                     "rectangle 20,%d %d,%d" % (step[2], W - 20, step[2] + 1)]
+        elif kind == "face":
+            # The parent's colour round a rounded face of the box's.
+            args = args[:3] + ["xc:" + step[2]] + args[4:] + [
+                "-fill", step[1], "-draw",
+                "roundrectangle 0,0 %d,%d 8,8" % (W - 1, H - 1)]
+    subprocess.run(args + [path], check=True, timeout=30)
+
+
+# name, background, steps, the least and the most contrast the weakest text
+# of the box reads (None: no text)
+CASES = [
+    ("dark text on white", "white",
+     [("text", "#333333", 8, "会议设置 Demo meeting 1.0.0")], 10.0, 13.0),
+    ("the placeholders' grey on white", "white",
+     [("text", "#57606a", 8, "请输入会议号 lift 1.0")], 5.6, 6.5),
+    ("a text at 1.1:1 on white", "white",
+     [("text", "#f4f4f4", 8, "选择共享内容")], 1.0, 1.15),
+    ("a text at 2:1 on white", "white",
+     [("text", "#b7b7b7", 8, "选择共享内容")], 1.6, 2.05),
+    ("a faint text beside a dark one", "white",
+     [("text", "#222222", 8, "会议主题"), ("text", "#f0f0f0", 130, "12:00")],
+     1.0, 1.2),
+    ("a dark text beside a faint one", "white",
+     [("text", "#f0f0f0", 8, "会议主题"), ("text", "#222222", 130, "12:00")],
+     1.0, 1.2),
+    ("light text on a dark face", "#2b2b2b",
+     [("text", "#ffffff", 8, "离开会议")], 12.0, 14.5),
+    ("a faint text on a dark face", "#2b2b2b",
+     [("text", "#3a3a3a", 8, "离开会议")], 1.0, 1.3),
+    ("a dark caption in a grey frame", "white",
+     [("frame", "#999999"), ("text", "#333333", 8, "确定")], 10.0, 13.0),
+    ("a dark caption on a rounded face", "#e5e5e5",
+     [("face", "#ffffff", "#9a9a9a"), ("text", "#333333", 20, "取消")],
+     10.0, 13.0),
+    ("a rule under a dark text", "white",
+     [("text", "#333333", 8, "意见反馈"), ("rule", "#eeeeee", 36)],
+     10.0, 13.0),
+    ("a frame alone", "white", [("frame", "#cccccc")], None, None),
+    ("nothing", "white", [], None, None),
+]
+
+
+class TextContrastTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="screen-pixels-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def shot(self, name, background, steps):
+        path = os.path.join(self.folder, name.replace(" ", "-") + ".png")
+        draw(path, background, steps)
+        return px.Shot(None, path)
+
+    def test_the_weakest_text_of_a_box(self):
+        for name, background, steps, least, most in CASES:
+            with self.subTest(name):
+                shot = self.shot(name, background, steps)
+                reading = shot.text_contrast(0, 0, W, H)
+                if least is None:
+                    self.assertIsNone(reading)
+                    continue
+                self.assertIsNotNone(reading, "no text read")
+                self.assertGreaterEqual(reading[0], least)
+                self.assertLessEqual(reading[0], most)
+
+    def test_a_text_as_high_as_its_glyphs(self):
+        shot = self.shot("height", "white",
+                         [("text", "#333333", 8, "会议设置")])
+        reading = shot.text_contrast(0, 0, W, H)
+        self.assertIsNotNone(reading)
+        # 13 points at ImageMagick's 72 dots an inch: a CJK glyph's ink
+        # some 12 rows, its antialiased rims included.
+        self.assertGreaterEqual(reading[1], 10)
+        self.assertLessEqual(reading[1], 15)
+
+    def test_each_text_of_a_box_on_its_own(self):
+        shot = self.shot("two", "white",
+                         [("text", "#222222", 8, "会议主题"),
+                          ("text", "#b7b7b7", 130, "进行中")])
+        found = sorted(shot.texts(0, 0, W, H), key=lambda t: t.box[0])
+        self.assertEqual(2, len(found), found)
+        self.assertGreater(found[0].contrast, 12.0)
+        self.assertLess(found[1].contrast, 2.1)
+        self.assertLess(found[0].box[0] + found[0].box[2], 130)
+        self.assertGreaterEqual(found[1].box[0], 130)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
