@@ -24,6 +24,21 @@ struct Service {
 class RoomLookupTest : public Service, public testing::RoomFixture {
  protected:
   RoomLookupTest() : RoomFixture(service_.url(), true) {}
+
+  // The worker connects to the looked-up server once the reply hopped to
+  // it.
+  bool ConnectsToTheRoomServer() {
+    return rtcbase::testing::PumpMainThreadUntil([&] {
+      auto session = main();
+      if (!session)
+        return false;
+      for (const std::string& call : session->Calls()) {
+        if (call == "Connect 127.0.0.1:7000")
+          return true;
+      }
+      return false;
+    });
+  }
 };
 
 TEST_F(RoomLookupTest, TheLookupsAnswerEndsTheJoinOrNamesItsServer) {
@@ -78,17 +93,7 @@ TEST_F(RoomLookupTest, TheLookupsAnswerEndsTheJoinOrNamesItsServer) {
       // The failure is logged without the token the lookup carried.
       EXPECT_FALSE(log.Contains("engine-secret")) << log.Text();
     } else {
-      // The worker connects once the reply hopped to it.
-      ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil([&] {
-        auto session = main();
-        if (!session)
-          return false;
-        for (const std::string& call : session->Calls()) {
-          if (call == "Connect 127.0.0.1:7000")
-            return true;
-        }
-        return false;
-      }));
+      ASSERT_TRUE(ConnectsToTheRoomServer());
       OpenMainChannel();
       const std::vector<room_pdu::InviteRoomReq1> invites = Invites();
       ASSERT_EQ(1u, invites.size());
@@ -140,19 +145,6 @@ TEST_F(RoomLookupTest, AnswersOfTheWrongShapeFailTheJoinAndTheEngineLivesOn) {
       {"not JSON", "{\"ret\":0,", kNoAnswer},
       {"100000 arrays deep", std::string(100000, '['), kNoAnswer},
   };
-  // The worker connects once the reply hopped to it.
-  auto connects = [this] {
-    return rtcbase::testing::PumpMainThreadUntil([&] {
-      auto session = main();
-      if (!session)
-        return false;
-      for (const std::string& call : session->Calls()) {
-        if (call == "Connect 127.0.0.1:7000")
-          return true;
-      }
-      return false;
-    });
-  };
   ASSERT_EQ(0, engine_.engine()->setToken("engine-secret"));
   int round = 0;
   for (const auto& c : cases) {
@@ -170,7 +162,7 @@ TEST_F(RoomLookupTest, AnswersOfTheWrongShapeFailTheJoinAndTheEngineLivesOn) {
       EXPECT_EQ(RoomImp::cs_init, room_->clientState());
       EXPECT_TRUE(log.Contains(c.logged)) << log.Text();
     } else {
-      ASSERT_TRUE(connects());
+      ASSERT_TRUE(ConnectsToTheRoomServer());
       OpenMainChannel();
       const std::vector<room_pdu::InviteRoomReq1> invites = Invites();
       ASSERT_EQ(1u, invites.size());
@@ -186,7 +178,7 @@ TEST_F(RoomLookupTest, AnswersOfTheWrongShapeFailTheJoinAndTheEngineLivesOn) {
                                 "{\"ret\":0,\"addr\":\"127.0.0.1:7000/x\"}"));
   FreshRoom("shape-after");
   ASSERT_EQ(0, Join());
-  ASSERT_TRUE(connects());
+  ASSERT_TRUE(ConnectsToTheRoomServer());
   EXPECT_TRUE(EventsAfterQuiet().empty());
   room_->leave(0);
 }
