@@ -347,6 +347,18 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
                                         ChildLimitMs(10000)))
         << "the media server did not start";
   }
+  // A and B in a peer-to-peer room, each publishing |codec|, and B seeing
+  // and hearing A.
+  void MeetPeerToPeer(const std::string& codec) {
+    ASSERT_TRUE(server_.StartServer(
+        "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"))
+        << "NYX_FIXTURES_DIR names tests/fixtures";
+    ASSERT_NO_FATAL_FAILURE(Join(&a_, kA, codec));
+    ASSERT_NO_FATAL_FAILURE(Join(&b_, kB, codec));
+    for (testing::RoomChild* child : {&a_, &b_})
+      ASSERT_NO_FATAL_FAILURE(Publish(child));
+    ASSERT_NO_FATAL_FAILURE(BSeesAndHearsA());
+  }
   void Join(testing::RoomChild* child,
             const Party& party,
             const std::string& codec) {
@@ -502,14 +514,7 @@ TEST_F(MeetingRecordingTest, BRecordsACameraAndAllAudioIntoAnMp4) {
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe") &&
                        nyx_os::test_tools::OnPath("ffmpeg"),
                    "ffmpeg (ffprobe)");
-  ASSERT_TRUE(server_.StartServer(
-      "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"))
-      << "NYX_FIXTURES_DIR names tests/fixtures";
-  ASSERT_NO_FATAL_FAILURE(Join(&a_, kA, "h264"));
-  ASSERT_NO_FATAL_FAILURE(Join(&b_, kB, "h264"));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Publish(child));
-  ASSERT_NO_FATAL_FAILURE(BSeesAndHearsA());
+  ASSERT_NO_FATAL_FAILURE(MeetPeerToPeer("h264"));
 
   const std::string path =
       ::testing::TempDir() + "recording_" + std::to_string(getpid()) + ".mp4";
@@ -523,14 +528,7 @@ TEST_F(MeetingRecordingTest, BRecordsACameraAndAllAudioIntoAnMp4) {
 TEST_F(MeetingRecordingTest, AnH265CameraInAnMp4StopsWith1004) {
   signal(SIGPIPE, SIG_IGN);
   NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe"), "ffprobe");
-  ASSERT_TRUE(server_.StartServer(
-      "{\"cmd\": \"room\", \"on\": true, \"mode\": \"p2pfree\"}"))
-      << "NYX_FIXTURES_DIR names tests/fixtures";
-  ASSERT_NO_FATAL_FAILURE(Join(&a_, kA, "h265"));
-  ASSERT_NO_FATAL_FAILURE(Join(&b_, kB, "h265"));
-  for (testing::RoomChild* child : {&a_, &b_})
-    ASSERT_NO_FATAL_FAILURE(Publish(child));
-  ASSERT_NO_FATAL_FAILURE(BSeesAndHearsA());
+  ASSERT_NO_FATAL_FAILURE(MeetPeerToPeer("h265"));
 
   const std::string path = ::testing::TempDir() + "recording_h265_" +
                            std::to_string(getpid()) + ".mp4";
