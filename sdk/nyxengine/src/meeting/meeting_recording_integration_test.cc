@@ -421,8 +421,8 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
     EXPECT_EQ(stopResult, stopped);
     return ran;
   }
-  // The file holds |codec| at A's camera size and AAC at 16 kHz mono, for
-  // as long as the recording ran, and its sound carries A's tone.
+  // The file holds |codec| at A's camera size and AAC at 16 kHz mono, and
+  // A's sound (ExpectSoundOfA).
   void ExpectRecording(const std::string& path,
                        const std::string& codec,
                        long ranMs) {
@@ -437,6 +437,11 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
     EXPECT_NE(std::string::npos, streams.find("codec_name=aac")) << streams;
     EXPECT_EQ("16000", Field(streams, "sample_rate")) << streams;
     EXPECT_EQ("1", Field(streams, "channels")) << streams;
+    ExpectSoundOfA(path, ranMs);
+  }
+  // The file lasts as long as the recording ran, and its sound decodes
+  // without a word from ffmpeg and carries A's tone.
+  void ExpectSoundOfA(const std::string& path, long ranMs) {
     const double duration = atof(
         testing::CommandOutput(
             "ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
@@ -446,9 +451,11 @@ class MeetingRecordingTest : public testing::MeetingRunTest {
 
     const std::string pcm = path + ".raw";
     files_.push_back(pcm);
-    testing::CommandOutput("ffmpeg -nostdin -v error -y -i '" + path +
-                           "' -f s16le -ac 1 -ar " +
-                           std::to_string(kRecordRate) + " '" + pcm + "'");
+    EXPECT_EQ("", testing::CommandOutput("ffmpeg -nostdin -v error -y -i '" +
+                                         path + "' -f s16le -ac 1 -ar " +
+                                         std::to_string(kRecordRate) + " '" +
+                                         pcm + "' 2>&1"))
+        << path;
     std::ifstream in(pcm, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)),
                             std::istreambuf_iterator<char>());
@@ -523,20 +530,26 @@ TEST_F(MeetingRecordingTest, BRecordsACameraAndAllAudioIntoAnMp4) {
 }
 
 // A's H.265 camera cannot go into B's MP4: what the application hears of
-// it is the stop of the local record module, which answers 1004, and the
-// file holds no video.
+// it is the stop of the local record module, which answers 1004. The file
+// is still closed whole, with the sound alone: ffprobe reads one AAC track
+// at 16 kHz mono and no video, and the track carries A's tone.
 TEST_F(MeetingRecordingTest, AnH265CameraInAnMp4StopsWith1004) {
   signal(SIGPIPE, SIG_IGN);
-  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe"), "ffprobe");
+  NYX_REQUIRE_TOOL(nyx_os::test_tools::OnPath("ffprobe") &&
+                       nyx_os::test_tools::OnPath("ffmpeg"),
+                   "ffmpeg (ffprobe)");
   ASSERT_NO_FATAL_FAILURE(MeetPeerToPeer("h265"));
 
   const std::string path = ::testing::TempDir() + "recording_h265_" +
                            std::to_string(getpid()) + ".mp4";
-  Record(path, 2000, "localrecord", 1004);
-  const std::string types = testing::CommandOutput(
-      "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + path +
-      "' 2>&1");
-  EXPECT_EQ(std::string::npos, types.find("video")) << types;
+  const long ran = Record(path, 2000, "localrecord", 1004);
+  // Errors come with the streams, so that an unreadable file fails here.
+  EXPECT_EQ("codec_name=aac\ncodec_type=audio\nsample_rate=16000\nchannels=1\n",
+            testing::CommandOutput(
+                "ffprobe -v error -show_entries stream=codec_type,codec_name,"
+                "sample_rate,channels -of default=noprint_wrappers=1 '" +
+                path + "' 2>&1"));
+  ExpectSoundOfA(path, ran);
 }
 
 // The media server's meeting of three with the engine's default codec:
