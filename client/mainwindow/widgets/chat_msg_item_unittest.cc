@@ -1,14 +1,17 @@
 #include "mainwindow/widgets/chat_msg_item.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include "gtest/gtest.h"
+#include "room/toolbars/testing/styled_bar.h"
 #include "testing/qt_log_capture.h"
 
 namespace {
@@ -17,10 +20,14 @@ QString u(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
 
-QFontMetrics chatMetrics() {
+QFont chatFont() {
   QFont f(u("微软雅黑"));
   f.setPointSize(9);
-  return QFontMetrics(f);
+  return f;
+}
+
+QFontMetrics chatMetrics() {
+  return QFontMetrics(chatFont());
 }
 
 int textWidth(const QString& s) {
@@ -66,6 +73,79 @@ TEST(ChatMsgItemTest, BubbleSizeFollowsTheTextWidth) {
   while (limitOf(wider) == tw + 10)
     ++wider;
   EXPECT_EQ(QSize(tw + 10, 33), bubbleIn(wider, shortText));
+}
+
+// The narrowest owner whose two-thirds limit still keeps |text| on one
+// line: the widest one-line bubble there is for it.
+int ownerJustHolding(const QString& text) {
+  int owner = ChatMsgItem::kMinUsableWidth;
+  while (textWidth(text) + 10 >= limitOf(owner))
+    ++owner;
+  return owner;
+}
+
+// The bubbles as the chat page shows them: under the client's style
+// sheet, which gives every widget its font and every text editor a
+// padding and a least height. The bubble's text is drawn in the font it
+// was measured in, and its first and last characters are both inside the
+// editor's viewport: no word is wrapped into a line the bubble cuts.
+TEST(ChatMsgItemTest, UnderTheClientsStyleABubbleShowsItsWholeText) {
+  ClientLook look;
+  ASSERT_TRUE(look.loaded());
+  const QString fitsLatin = u("hello from the screens run");
+  const QString fitsCjk = u("会议纪要已经发到群里了，请大家查收");
+  const struct {
+    const char* name;
+    QString text;
+    int ownerWidth;
+  } cases[] = {
+      {"short latin", u("ok"), 401},
+      {"short cjk", u("好的，马上到"), 401},
+      {"just fitting latin", fitsLatin, ownerJustHolding(fitsLatin)},
+      {"just fitting cjk", fitsCjk, ownerJustHolding(fitsCjk)},
+      {"lines of latin",
+       u("The slides are in the shared folder; I will update the numbers "
+         "before tomorrow morning and send the notes round after lunch."),
+       401},
+      {"lines of cjk",
+       u("今天的会议纪要已经发到群里了，请大家查收，有问题随时提出来，"
+         "我们明天上午再对一遍。"),
+       401},
+      {"lines of both",
+       u("收到。The room on the third floor is booked from two to four, "
+         "会议室在三楼。"),
+       401},
+  };
+  const QFontInfo measured(chatFont());
+  for (const auto& c : cases) {
+    for (int kind : {int(ChatMsgItem::kOwnMessage), 1}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", kind " << kind);
+      QWidget owner;
+      owner.resize(c.ownerWidth, 300);
+      auto* item = new ChatMsgItem(&owner, u("李四"), c.text, kind);
+      item->setGeometry(0, 0, c.ownerWidth, item->itemSize().height() + 10);
+      owner.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+      auto* editor = item->findChild<QPlainTextEdit*>();
+      ASSERT_EQ(c.text.simplified(), editor->toPlainText());
+      // The editor is the bubble, no taller.
+      EXPECT_EQ(item->itemSize().width() + 10, editor->width());
+      EXPECT_EQ(item->itemSize().height(), editor->height());
+      const QFontInfo drawn(editor->font());
+      EXPECT_EQ(measured.family(), drawn.family());
+      EXPECT_EQ(measured.pixelSize(), drawn.pixelSize());
+      QTextCursor first(editor->document());
+      QTextCursor last(editor->document());
+      last.movePosition(QTextCursor::End);
+      const QRect view = editor->viewport()->rect();
+      EXPECT_TRUE(view.contains(editor->cursorRect(first)))
+          << editor->cursorRect(first).top() << " in " << view.height();
+      EXPECT_TRUE(view.contains(editor->cursorRect(last)))
+          << "ends at " << editor->cursorRect(last).right() << ", "
+          << editor->cursorRect(last).bottom() << " in " << view.width()
+          << " x " << view.height();
+    }
+  }
 }
 
 TEST(ChatMsgItemTest, OwnersNotLaidOutKeepAUsableWidth) {

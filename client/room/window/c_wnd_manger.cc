@@ -36,6 +36,16 @@ QString confStartText(const Agent_ConfInfo& info) {
   return info.field14;
 }
 
+// The button offers what a press does: to restore a maximised frame, to
+// maximise any other.
+void showMaximizeState(QPushButton* button, bool maximized) {
+  button->setToolTip(maximized ? u8("还原") : u8("最大化"));
+  button->setProperty("maximizeProperty", maximized ? "restore" : "maximize");
+  button->style()->unpolish(button);
+  button->style()->polish(button);
+  button->update();
+}
+
 }  // namespace
 
 void combineUserLists(CUserPageUi* docked,
@@ -431,13 +441,7 @@ void CWndManger::slot_combinUserPage(bool checked) {
 }
 
 void CWndManger::resizeEvent(QResizeEvent* event) {
-  const bool maximized = isMaximized();
-  ui->main_max->setToolTip(maximized ? u8("还原") : u8("最大化"));
-  ui->main_max->setProperty("maximizeProperty",
-                            maximized ? "restore" : "maximize");
-  ui->main_max->style()->unpolish(ui->main_max);
-  ui->main_max->style()->polish(ui->main_max);
-  ui->main_max->update();
+  showMaximizeState(ui->main_max, isMaximized());
   QDialog::resizeEvent(event);
 }
 
@@ -484,8 +488,12 @@ void CWndManger::showEvent(QShowEvent* event) {
 }
 
 void CWndManger::changeEvent(QEvent* event) {
-  // The title bar follows full screen however the switch was made.
-  if (event->type() == QEvent::WindowStateChange)
+  // The title bar and the maximise button follow the state however the
+  // switch was made; a state change need not come with a resize (a share
+  // shows the hidden maximised frame normal again).
+  if (event->type() == QEvent::WindowStateChange) {
     HideTitle();
+    showMaximizeState(ui->main_max, isMaximized());
+  }
   QDialog::changeEvent(event);
 }

@@ -593,6 +593,26 @@ TEST_F(CWndMangerTest,
   EXPECT_FALSE(f->isMaximized());
 }
 
+// A share hides the maximised frame and shows it normal again when it
+// ends; its state changes while it is hidden, and no resize need follow.
+// The button follows the state: it offers to maximise the frame again.
+TEST_F(CWndMangerTest, AfterAShareTheNormalFrameOffersToMaximise) {
+  CWndManger* f = make();
+  f->show();
+  QPushButton* max = f->form()->main_max;
+  f->showMaximized();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(max->property("maximizeProperty").toString(), "restore");
+  EXPECT_EQ(max->toolTip(), u8("还原"));
+
+  f->hide();
+  f->showNormal();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(f->isMaximized());
+  EXPECT_EQ(max->property("maximizeProperty").toString(), "maximize");
+  EXPECT_EQ(max->toolTip(), u8("最大化"));
+}
+
 TEST_F(CWndMangerTest, EscapeDoesNotEndTheMeetingAndFullScreenHidesTheTitle) {
   LeavePresenter presenter;
   CWndManger* f = makeMeeting(false, false);
