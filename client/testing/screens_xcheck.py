@@ -51,6 +51,7 @@ The screenshots are kept in SHOTS (NN-screen.png). Prints "ok ..." or
 "FAIL ..." per check; on a failure the run's folder is kept and named.
 """
 
+import collections
 import glob
 import json
 import os
@@ -338,6 +339,51 @@ def inside(c, box, slack=1):
             c["y"] + c["h"] <= y + h + slack)
 
 
+def unshaded(found, seen):
+    """|seen| but for what a window's shade darkens: a person reads the
+    page over it, in a window of its own. And how many nodes each shade
+    leaves out, by its window's title."""
+    shades = {tuple(n["window_box"]): n["window"] for n in found
+              if n.get("shade")}
+    kept, left_out = [], collections.Counter()
+    for n in seen:
+        if not n.get("shade") and tuple(n.get("window_box")) in shades:
+            left_out[shades[tuple(n["window_box"])]] += 1
+        else:
+            kept.append(n)
+    return kept, left_out
+
+
+def contrast_findings(shot, nodes, indicators):
+    """The texts of |nodes| (labels and controls) that do not stand out
+    from their own background: a check box's and a radio button's right
+    of their indicator (|indicators|: the names of those that draw one),
+    a checkable button's (a check box to the bus) in its whole box. And a
+    count of those the measure cannot judge, by why (none yet)."""
+    weak = []
+    unjudged = collections.Counter()
+    for n in nodes:
+        text = label_text(n) if n["role"] == "label" else n["name"]
+        if not (text or "").strip():
+            continue
+        indicator = n["role"] in ("check box", "radio button") and \
+            n["name"].strip() in indicators
+        box = text_box(shot, n) if indicator else area(n)
+        # An icon-sized button shows a picture, held to 3:1 as large
+        # text is.
+        icon = n["role"] != "label" and not indicator and \
+            max(n["w"], n["h"]) <= ICON
+        for t in shot.texts(*box):
+            need = LARGE_CONTRAST if t.height >= LARGE_INK or icon \
+                else CONTRAST
+            if t.contrast < need and \
+                    t.background not in GIVEN_COLOURS.get(t.colour, ()):
+                weak.append("%s (%.1f:1 at %d,%d)" % (
+                    text.strip(), t.contrast, t.box[0], t.box[1]))
+                break
+    return weak, unjudged
+
+
 class Screens:
     def __init__(self, client, shots):
         self.client = client
@@ -391,11 +437,8 @@ class Screens:
         # A menu's entries show on their own window, over everything.
         seen = found if nodes is not None else \
             [n for n in found if on_view(n, boxes)]
-        # A window's shade darkens what it covers: what a person reads is
-        # the page over it, in a window of its own.
-        shades = [n["window_box"] for n in found if n.get("shade")]
-        seen = [n for n in seen if n.get("shade") or
-                n.get("window_box") not in shades]
+        # A window's shade darkens what it covers.
+        seen, _ = unshaded(found, seen)
         if on_top:
             tops = [w for w in windows(self.client) if w[0] == on_top]
             xs.check(len(tops) == 1, "%s: one window %r shows" % (screen,
@@ -497,29 +540,10 @@ class Screens:
         self.finding(screen, "no text is wider than its box", wide)
 
     def contrast(self, screen, shot, seen_controls, seen_labels):
-        """Every text of a label or a control against its own background:
-        a check box's and a radio button's right of their indicator, a
-        checkable button's (a check box to the bus) in its whole box."""
-        weak = []
-        for n in seen_labels + seen_controls:
-            text = label_text(n) if n["role"] == "label" else n["name"]
-            if not (text or "").strip():
-                continue
-            indicator = n["role"] in ("check box", "radio button") and \
-                n["name"].strip() in self.indicators
-            box = text_box(shot, n) if indicator else area(n)
-            # An icon-sized button shows a picture, held to 3:1 as large
-            # text is.
-            icon = n["role"] != "label" and not indicator and \
-                max(n["w"], n["h"]) <= ICON
-            for t in shot.texts(*box):
-                need = LARGE_CONTRAST if t.height >= LARGE_INK or icon \
-                    else CONTRAST
-                if t.contrast < need and \
-                        t.background not in GIVEN_COLOURS.get(t.colour, ()):
-                    weak.append("%s (%.1f:1 at %d,%d)" % (
-                        text.strip(), t.contrast, t.box[0], t.box[1]))
-                    break
+        """Every text of a label or a control against its own background
+        (contrast_findings)."""
+        weak, _ = contrast_findings(shot, seen_labels + seen_controls,
+                                    self.indicators)
         self.finding(screen, "texts stand out from their background", weak)
 
     def dialog_texts(self, screen, shot, seen):
