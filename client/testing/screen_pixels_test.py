@@ -3,7 +3,9 @@
 draws them (ImageMagick with the client's CJK font, antialiased): each
 text's contrast is that of its own glyphs against its own background, so
 that a faint text reads faint, beside a dark one too, and a box's frame,
-its rounded corners and a rule are no text.
+its rounded corners and a rule are no text. And the screens run's
+contrast check on what the bus reads over such a picture: a shade leaves
+out its own window's nodes alone.
 
   screen_pixels_test.py
 """
@@ -18,6 +20,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import screen_pixels as px  # noqa: E402
+import screens_xcheck as sx  # noqa: E402
 
 FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
 W, H = 240, 40
@@ -83,8 +86,39 @@ CASES = [
     ("nothing", "white", [], None, None),
 ]
 
+# What the bus reads over the picture: a window of 240 x 40, in which a
+# node takes the left or the right half.
+LEFT, RIGHT, ALL = (0, 0, 120, H), (120, 0, 120, H), (0, 0, W, H)
+ROOM = "会议号：8800123"
 
-class TextContrastTest(unittest.TestCase):
+
+def node(role, name, box, window=ROOM, index=0, description="",
+         shade=False):
+    x, y, w, h = box
+    return {"role": role, "name": name, "text": "",
+            "description": description, "x": x, "y": y, "w": w, "h": h,
+            "window": window, "window_index": index,
+            "window_box": [0, 0, W, H], "shade": shade}
+
+
+SHADE = node("filler", "", ALL, shade=True)
+FAINT = "#c8c8c8"
+# name, background, steps, nodes, the texts that fail, how many the
+# measure cannot judge by why
+CHECKS = [
+    ("a faint text in a second window where a shade lies", "white",
+     [("text", FAINT, 8, "会议主题"), ("text", FAINT, 130, "离开会议")],
+     [SHADE, node("label", "会议主题", LEFT),
+      node("label", "离开会议", RIGHT, index=1)], ["离开会议"], {}),
+    ("a faint text the shade covers", "white",
+     [("text", FAINT, 8, "会议主题")],
+     [SHADE, node("label", "会议主题", LEFT)], [], {}),
+]
+
+
+class Drawn(unittest.TestCase):
+    """Draws each case's picture into a folder of its own."""
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="screen-pixels-")
@@ -98,6 +132,8 @@ class TextContrastTest(unittest.TestCase):
         draw(path, background, steps)
         return px.Shot(None, path)
 
+
+class TextContrastTest(Drawn):
     def test_the_weakest_text_of_a_box(self):
         for name, background, steps, least, most in CASES:
             with self.subTest(name):
@@ -130,6 +166,26 @@ class TextContrastTest(unittest.TestCase):
         self.assertLess(found[1].contrast, 2.1)
         self.assertLess(found[0].box[0] + found[0].box[2], 130)
         self.assertGreaterEqual(found[1].box[0], 130)
+
+
+class ContrastCheckTest(Drawn):
+    def test_the_texts_that_fail_and_those_not_judged(self):
+        for name, background, steps, nodes, weak, unjudged in CHECKS:
+            with self.subTest(name):
+                shot = self.shot(name, background, steps)
+                seen, _ = sx.unshaded(nodes, nodes)
+                found, counted = sx.contrast_findings(shot, seen, set())
+                self.assertEqual(weak, [f.split(" (")[0] for f in found],
+                                 found)
+                self.assertEqual(unjudged, dict(counted))
+
+    def test_a_shade_counts_what_it_leaves_out(self):
+        nodes = [SHADE, node("label", "会议主题", LEFT),
+                 node("push button", "离开会议", RIGHT),
+                 node("label", "离开会议", RIGHT, index=1)]
+        seen, left_out = sx.unshaded(nodes, nodes)
+        self.assertEqual([SHADE, nodes[3]], seen)
+        self.assertEqual({ROOM: 2}, dict(left_out))
 
 
 if __name__ == "__main__":

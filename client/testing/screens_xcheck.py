@@ -29,7 +29,8 @@ what a person sees:
   background by a contrast of 4.5:1 (3:1 for large text, 20 pixels of ink
   and more), measured on its own glyphs: a faint text fails beside a dark
   one too (the colours the forms give below it, GIVEN_COLOURS, stay);
-  what a window's shade covers is not read;
+  what a window's shade covers, in the shade's own window, is not read
+  (how many nodes are out of sight and under a shade is printed);
 - a dialog or message box holds no empty text, and the screen shows the
   texts it must (the version, the leave dialog's question, the message);
 - the light windows hold no pure black where the style gives them a
@@ -340,15 +341,16 @@ def inside(c, box, slack=1):
 
 
 def unshaded(found, seen):
-    """|seen| but for what a window's shade darkens: a person reads the
-    page over it, in a window of its own. And how many nodes each shade
+    """|seen| but for what a window's shade darkens, the nodes of the
+    shade's own window: a person reads the page over it, in a window of
+    its own, which may take the same place. And how many nodes each shade
     leaves out, by its window's title."""
-    shades = {tuple(n["window_box"]): n["window"] for n in found
+    shaded = {n["window_index"]: n["window"] for n in found
               if n.get("shade")}
     kept, left_out = [], collections.Counter()
     for n in seen:
-        if not n.get("shade") and tuple(n.get("window_box")) in shades:
-            left_out[shades[tuple(n["window_box"])]] += 1
+        if not n.get("shade") and n.get("window_index") in shaded:
+            left_out[shaded[n["window_index"]]] += 1
         else:
             kept.append(n)
     return kept, left_out
@@ -437,14 +439,20 @@ class Screens:
         # A menu's entries show on their own window, over everything.
         seen = found if nodes is not None else \
             [n for n in found if on_view(n, boxes)]
-        # A window's shade darkens what it covers.
-        seen, _ = unshaded(found, seen)
+        print("note %s: %d of %d nodes in sight" % (screen, len(seen),
+                                                    len(found)), flush=True)
+        seen, shaded = unshaded(found, seen)
+        for title, count in sorted(shaded.items()):
+            print("note %s: the shade over %r leaves out %d nodes" % (
+                screen, title, count), flush=True)
         if on_top:
             tops = [w for w in windows(self.client) if w[0] == on_top]
             xs.check(len(tops) == 1, "%s: one window %r shows" % (screen,
                                                                  on_top))
             # The window on top: all of it in sight.
             seen = [c for c in found if c.get("window") == on_top]
+            print("note %s: %d nodes of %r on top" % (screen, len(seen),
+                                                     on_top), flush=True)
             xs.check(bool(seen), "%s: %r holds controls" % (screen, on_top))
         seen_controls = [c for c in seen if c["role"] in CONTROLS +
                          ("menu item", "check menu item")]
