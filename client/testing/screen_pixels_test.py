@@ -5,7 +5,8 @@ text's contrast is that of its own glyphs against its own background, so
 that a faint text reads faint, beside a dark one too, and a box's frame,
 its rounded corners and a rule are no text. And the screens run's
 contrast check on what the bus reads over such a picture: a shade leaves
-out its own window's nodes alone.
+out its own window's nodes alone, and the forms' given colours stay on
+the widgets given them only.
 
   screen_pixels_test.py
 """
@@ -29,8 +30,9 @@ W, H = 240, 40
 def draw(path, background, steps):
     """A W x H picture of |background| with |steps| drawn on it: ("text",
     colour, x, text) at 13 points on the middle line, ("frame", colour),
-    ("rule", colour, y), ("face", colour, parent) (a rounded face of
-    |colour| on |parent|)."""
+    ("rule", colour, y), ("square", colour, x, side) (on the middle
+    line), ("face", colour, parent) (a rounded face of |colour| on
+    |parent|)."""
     args = ["convert", "-size", "%dx%d" % (W, H), "xc:" + background,
             "-font", FONT, "-pointsize", "13"]
     for step in steps:
@@ -45,6 +47,11 @@ def draw(path, background, steps):
         elif kind == "rule":
             args += ["-fill", step[1], "-draw",
                      "rectangle 20,%d %d,%d" % (step[2], W - 20, step[2] + 1)]
+        elif kind == "square":
+            _, colour, x, side = step
+            top = (H - side) // 2
+            args += ["-fill", colour, "-draw", "rectangle %d,%d %d,%d" % (
+                x, top, x + side - 1, top + side - 1)]
         elif kind == "face":
             # The parent's colour round a rounded face of the box's.
             args = args[:3] + ["xc:" + step[2]] + args[4:] + [
@@ -89,7 +96,7 @@ CASES = [
 # What the bus reads over the picture: a window of 240 x 40, in which a
 # node takes the left or the right half.
 LEFT, RIGHT, ALL = (0, 0, 120, H), (120, 0, 120, H), (0, 0, W, H)
-ROOM = "会议号：8800123"
+ROOM, MAIN, SETTINGS = "会议号：8800123", "Corvala", "设置"
 
 
 def node(role, name, box, window=ROOM, index=0, description="",
@@ -113,6 +120,31 @@ CHECKS = [
     ("a faint text the shade covers", "white",
      [("text", FAINT, 8, "会议主题")],
      [SHADE, node("label", "会议主题", LEFT)], [], {}),
+    ("the meeting card's date and creator in their grey", "white",
+     [("text", "#333333", 8, "Demo meeting"),
+      ("text", "#999999", 130, "创建者:Demo")],
+     [node("list item", "Demo meeting", ALL, MAIN, description="8800123")],
+     [], {}),
+    ("the card's grey on a label", "white",
+     [("text", "#999999", 8, "12:00")], [node("label", "12:00", LEFT, MAIN)],
+     ["12:00"], {}),
+    ("an avatar's colour on the meeting card", "white",
+     [("text", "#333333", 8, "Demo meeting"), ("square", "#f6b565", 130, 30),
+      ("text", "#ffffff", 136, "er")],
+     [node("list item", "Demo meeting", ALL, MAIN, description="8800123")],
+     [], {}),
+    ("an avatar's colour on a label", "white",
+     [("square", "#f6b565", 8, 30), ("text", "#ffffff", 14, "ce")],
+     [node("label", "Alice", LEFT, MAIN)], ["Alice"], {}),
+    ("the accent on the current settings tab", "white",
+     [("text", "#1fab89", 8, "意见反馈")],
+     [node("check box", "意见反馈", LEFT, SETTINGS)], [], {}),
+    ("the accent on a device check", "#e8f0fb",
+     [("text", "#1fab89", 8, "检查麦克风")],
+     [node("check box", "检查麦克风", LEFT, SETTINGS)], [], {}),
+    ("the accent on another button", "white",
+     [("text", "#1fab89", 8, "确定")],
+     [node("push button", "确定", LEFT, SETTINGS)], ["确定"], {}),
 ]
 
 

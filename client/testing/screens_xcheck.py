@@ -28,7 +28,8 @@ what a person sees:
   radio button's indicator, a checkable button's) stands out from its own
   background by a contrast of 4.5:1 (3:1 for large text, 20 pixels of ink
   and more), measured on its own glyphs: a faint text fails beside a dark
-  one too (the colours the forms give below it, GIVEN_COLOURS, stay);
+  one too (the colours the forms give below it stay, on the widgets given
+  them: GIVEN_COLOURS);
   what a window's shade covers, in the shade's own window, is not read
   (how many nodes are out of sight and under a shade is printed);
 - a dialog or message box holds no empty text, and the screen shows the
@@ -83,20 +84,45 @@ BLACK_SHARE = 0.01
 # Contrast of a text against its background: at least 4.5:1, 3:1 for large
 # text (18 points, 24 pixels: some 20 pixels of ink).
 CONTRAST, LARGE_CONTRAST, LARGE_INK = 4.5, 3.0, 20
-# The colours the forms give, below 4.5:1, that stay as given: a text's
-# colour and the backgrounds it is given on.
-GIVEN_COLOURS = {
+
+
+def meeting_card(n):
+    """A meeting's card in the main window's lists: named by its subject,
+    described by its number."""
+    return n["role"] == "list item" and n.get("description", "").isdigit()
+
+
+def in_settings(*names):
+    """The controls of the settings windows named |names|."""
+    return lambda n: n["window"] == "设置" and n["name"].strip() in names
+
+
+# The colours the forms give, below 4.5:1, that stay as given on the
+# widgets given them, and on those alone: (whether a node is one of them,
+# the texts' colours, the backgrounds they are given on).
+GIVEN_COLOURS = (
     # The meeting card's date and creator.
-    "#999999": ("#ffffff",),
-    # The accent: the current settings tab's caption (on the style's
-    # checked tab), the media settings' check buttons.
-    "#1fab89": ("#ffffff", "#e8f0fb"),
-}
-# The avatars' colours: a generated avatar is its colour's square on the
-# card, its letters in white.
-for _avatar in ("#f6b565", "#f07363", "#af8b7c", "#578bab", "#369bec",
-                "#6072a5", "#28c196", "#56ccb5", "#ecba41", "#51bfe4"):
-    GIVEN_COLOURS[_avatar] = ("#ffffff",)
+    (meeting_card, ("#999999",), ("#ffffff",)),
+    # The avatars on the card: a generated avatar is its colour's square,
+    # its letters in white.
+    (meeting_card, ("#f6b565", "#f07363", "#af8b7c", "#578bab", "#369bec",
+                    "#6072a5", "#28c196", "#56ccb5", "#ecba41", "#51bfe4"),
+     ("#ffffff",)),
+    # The accent: the current settings tab's caption and the media
+    # settings' device checks (on the style's checked and hovered button
+    # too).
+    (in_settings("账号", "意见反馈", "检查麦克风", "检查扬声器"), ("#1fab89",),
+     ("#ffffff", "#e8f0fb")),
+)
+
+
+def given(n, t):
+    """Whether text |t| of node |n| is in a colour its widget is given."""
+    return any(is_one(n) and t.colour in colours and
+               t.background in backgrounds
+               for is_one, colours, backgrounds in GIVEN_COLOURS)
+
+
 # A button this size or less holds an icon, not a caption.
 ICON = 30
 # The most a window manager's frame adds to a window's width or height.
@@ -378,8 +404,7 @@ def contrast_findings(shot, nodes, indicators):
         for t in shot.texts(*box):
             need = LARGE_CONTRAST if t.height >= LARGE_INK or icon \
                 else CONTRAST
-            if t.contrast < need and \
-                    t.background not in GIVEN_COLOURS.get(t.colour, ()):
+            if t.contrast < need and not given(n, t):
                 weak.append("%s (%.1f:1 at %d,%d)" % (
                     text.strip(), t.contrast, t.box[0], t.box[1]))
                 break
