@@ -5,8 +5,9 @@ text's contrast is that of its own glyphs against its own background, so
 that a faint text reads faint, beside a dark one too, and a box's frame,
 its rounded corners and a rule are no text. And the screens run's
 contrast check on what the bus reads over such a picture: a shade leaves
-out its own window's nodes alone, and the forms' given colours stay on
-the widgets given them only.
+out its own window's nodes alone, the forms' given colours stay on the
+widgets given them only, and a text that shows nothing is a finding while
+one the measure cannot judge is counted.
 
   screen_pixels_test.py
 """
@@ -28,12 +29,14 @@ W, H = 240, 40
 
 
 def draw(path, background, steps):
-    """A W x H picture of |background| with |steps| drawn on it: ("text",
+    """A W x H picture of |background| (a colour, or a picture ImageMagick
+    makes, "gradient:..." for one) with |steps| drawn on it: ("text",
     colour, x, text) at 13 points on the middle line, ("frame", colour),
-    ("rule", colour, y), ("square", colour, x, side) (on the middle
-    line), ("face", colour, parent) (a rounded face of |colour| on
-    |parent|)."""
-    args = ["convert", "-size", "%dx%d" % (W, H), "xc:" + background,
+    ("rule", colour, y), ("across", colour, y) (a rule from side to side),
+    ("square", colour, x, side) (on the middle line), ("face", colour,
+    parent) (a rounded face of |colour| on |parent|)."""
+    args = ["convert", "-size", "%dx%d" % (W, H),
+            background if ":" in background else "xc:" + background,
             "-font", FONT, "-pointsize", "13"]
     for step in steps:
         kind = step[0]
@@ -47,6 +50,9 @@ def draw(path, background, steps):
         elif kind == "rule":
             args += ["-fill", step[1], "-draw",
                      "rectangle 20,%d %d,%d" % (step[2], W - 20, step[2] + 1)]
+        elif kind == "across":
+            args += ["-fill", step[1], "-draw",
+                     "rectangle 0,%d %d,%d" % (step[2], W - 1, step[2] + 1)]
         elif kind == "square":
             _, colour, x, side = step
             top = (H - side) // 2
@@ -110,8 +116,8 @@ def node(role, name, box, window=ROOM, index=0, description="",
 
 SHADE = node("filler", "", ALL, shade=True)
 FAINT = "#c8c8c8"
-# name, background, steps, nodes, the texts that fail, how many the
-# measure cannot judge by why
+# name, background, steps, nodes, the texts that fail, those the measure
+# cannot judge by why
 CHECKS = [
     ("a faint text in a second window where a shade lies", "white",
      [("text", FAINT, 8, "会议主题"), ("text", FAINT, 130, "离开会议")],
@@ -145,6 +151,21 @@ CHECKS = [
     ("the accent on another button", "white",
      [("text", "#1fab89", 8, "确定")],
      [node("push button", "确定", LEFT, SETTINGS)], ["确定"], {}),
+    ("a text within 8 of its background", "white",
+     [("text", "#fdfdfd", 8, "选择共享内容")],
+     [node("label", "选择共享内容", LEFT)], ["选择共享内容"], {}),
+    ("a text within 8 of its background in a frame", "white",
+     [("frame", "#999999"), ("text", "#fdfdfd", 8, "选择共享内容")],
+     [node("label", "选择共享内容", ALL)], ["选择共享内容"], {}),
+    ("a text on a picture", "gradient:#ffffff-#a0a0a0",
+     [("text", "#1f2328", 8, "选择共享内容")],
+     [node("label", "选择共享内容", LEFT)], [], {px.NO_BACKGROUND: ["选择共享内容"]}),
+    ("a text a frame's rules run through", "white",
+     [("text", "#1f2328", 8, "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"),
+      ("across", "#1f2328", 18), ("across", "#1f2328", 22)],
+     [node("label", "HHHH", ALL)], [], {px.MERGED: ["HHHH"]}),
+    ("a stray mark", "white", [("square", "#1f2328", 100, 2)],
+     [node("label", "·", ALL)], [], {px.FEW: ["·"]}),
 ]
 
 

@@ -28,8 +28,9 @@ what a person sees:
   radio button's indicator, a checkable button's) stands out from its own
   background by a contrast of 4.5:1 (3:1 for large text, 20 pixels of ink
   and more), measured on its own glyphs: a faint text fails beside a dark
-  one too (the colours the forms give below it stay, on the widgets given
-  them: GIVEN_COLOURS);
+  one too, and so does one that shows nothing (the colours the forms give
+  below it stay, on the widgets given them: GIVEN_COLOURS); the texts the
+  measure cannot judge are counted and printed;
   what a window's shade covers, in the shade's own window, is not read
   (how many nodes are out of sight and under a shade is printed);
 - a dialog or message box holds no empty text, and the screen shows the
@@ -386,10 +387,11 @@ def contrast_findings(shot, nodes, indicators):
     """The texts of |nodes| (labels and controls) that do not stand out
     from their own background: a check box's and a radio button's right
     of their indicator (|indicators|: the names of those that draw one),
-    a checkable button's (a check box to the bus) in its whole box. And a
-    count of those the measure cannot judge, by why (none yet)."""
+    a checkable button's (a check box to the bus) in its whole box. And
+    those the measure cannot judge, by why (Shot.reading): a text that
+    shows nothing at all is one that fails."""
     weak = []
-    unjudged = collections.Counter()
+    unjudged = collections.defaultdict(list)
     for n in nodes:
         text = label_text(n) if n["role"] == "label" else n["name"]
         if not (text or "").strip():
@@ -401,7 +403,15 @@ def contrast_findings(shot, nodes, indicators):
         # text is.
         icon = n["role"] != "label" and not indicator and \
             max(n["w"], n["h"]) <= ICON
-        for t in shot.texts(*box):
+        texts, why = shot.reading(*box)
+        if why == px.UNSEEN:
+            weak.append("%s (%s at %d,%d)" % (text.strip(), why, box[0],
+                                              box[1]))
+            continue
+        if why is not None:
+            unjudged[why].append(text.strip())
+            continue
+        for t in texts:
             need = LARGE_CONTRAST if t.height >= LARGE_INK or icon \
                 else CONTRAST
             if t.contrast < need and not given(n, t):
@@ -574,9 +584,14 @@ class Screens:
 
     def contrast(self, screen, shot, seen_controls, seen_labels):
         """Every text of a label or a control against its own background
-        (contrast_findings)."""
-        weak, _ = contrast_findings(shot, seen_labels + seen_controls,
-                                    self.indicators)
+        (contrast_findings); how many the measure cannot judge is
+        printed."""
+        weak, unjudged = contrast_findings(shot, seen_labels + seen_controls,
+                                           self.indicators)
+        print("note %s: texts the measure cannot judge: %s" % (
+            screen, "; ".join("%d %s %s" % (len(texts), why, texts)
+                              for why, texts in sorted(unjudged.items()))
+            or "none"), flush=True)
         self.finding(screen, "texts stand out from their background", weak)
 
     def dialog_texts(self, screen, shot, seen):
