@@ -3,7 +3,9 @@
 draws them (ImageMagick with the client's CJK font, antialiased): each
 text's contrast is that of its own glyphs against its own background, so
 that a faint text reads faint, beside a dark one too, and a box's frame,
-its rounded corners and a rule are no text. And the screens run's
+its rounded corners and a rule are no text. The participant row's
+pictures, rendered as the build renders them from pictures.txt, stand out
+from the row, white and selected. And the screens run's
 contrast check on what the bus reads over such a picture: a shade leaves
 out its own window's nodes alone, the forms' given colours stay on the
 widgets given them only, and a text that shows nothing is a finding while
@@ -12,6 +14,7 @@ one the measure cannot judge is counted.
   screen_pixels_test.py
 """
 
+import glob
 import os
 import shutil
 import subprocess
@@ -26,6 +29,29 @@ import screens_xcheck as sx  # noqa: E402
 
 FONT = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"
 W, H = 240, 40
+PICTURES = os.path.join(HERE, "..", "pictures")
+THEME = "/usr/share/icons/Adwaita"
+
+
+def render(path, folder):
+    """The picture the build renders as |path| (a program-folder path of
+    pictures.txt), rendered into |folder| the same way."""
+    with open(os.path.join(PICTURES, "pictures.txt"), encoding="utf-8") as f:
+        row = next(line.split() for line in f
+                   if line.split()[:1] == [path])
+    _, icon, colour, size = row[:4]
+    width, _, height = size.partition("x")
+    svg = sorted(glob.glob(os.path.join(THEME, "scalable*", "*",
+                                        icon + "-symbolic.svg")))[0]
+    out = os.path.join(folder, path.replace("/", "-"))
+    subprocess.run(["cmake", "-DSVG=" + svg, "-DCOLOR=" + colour,
+                    "-DWIDTH=" + width, "-DHEIGHT=" + (height or width),
+                    "-DKIND=" + (row[4] if len(row) > 4 else "png"),
+                    "-DOUT=" + out, "-DDIGEST=" + out + ".sha256",
+                    "-DRSVG=rsvg-convert", "-DCONVERT=convert",
+                    "-P", os.path.join(PICTURES, "render_picture.cmake")],
+                   check=True, timeout=60)
+    return out
 
 
 def draw(path, background, steps):
@@ -34,7 +60,8 @@ def draw(path, background, steps):
     colour, x, text) at 13 points on the middle line, ("frame", colour),
     ("rule", colour, y), ("across", colour, y) (a rule from side to side),
     ("square", colour, x, side) (on the middle line), ("face", colour,
-    parent) (a rounded face of |colour| on |parent|)."""
+    parent) (a rounded face of |colour| on |parent|), ("picture", file)
+    (in the middle)."""
     args = ["convert", "-size", "%dx%d" % (W, H),
             background if ":" in background else "xc:" + background,
             "-font", FONT, "-pointsize", "13"]
@@ -63,6 +90,9 @@ def draw(path, background, steps):
             args = args[:3] + ["xc:" + step[2]] + args[4:] + [
                 "-fill", step[1], "-draw",
                 "roundrectangle 0,0 %d,%d 8,8" % (W - 1, H - 1)]
+        elif kind == "picture":
+            args += [step[1], "-gravity", "center", "-composite",
+                     "-gravity", "northwest"]
     subprocess.run(args + [path], check=True, timeout=30)
 
 
@@ -98,6 +128,17 @@ CASES = [
     ("a frame alone", "white", [("frame", "#cccccc")], None, None),
     ("nothing", "white", [], None, None),
 ]
+# The participant row's pictures of a microphone and a camera on and of a
+# speaking participant's level, on the row's white and on a selected row's
+# #dbe7f7, read as the screens run reads an icon: at 3:1 at least.
+ROW_PICTURES = ("custom/images/bt_audio_open.png",
+                "custom/images/bt_video_open.png",
+                "custom/images/audio/a1.png", "custom/images/audio/a2.png",
+                "custom/images/audio/a3.png", "custom/images/audio/a4.png")
+for _picture in ROW_PICTURES:
+    for _row, _colour in (("a row", "#ffffff"), ("a selected row", "#dbe7f7")):
+        CASES.append(("%s on %s" % (_picture, _row), _colour,
+                      [("picture", _picture)], sx.LARGE_CONTRAST, 21.0))
 
 # What the bus reads over the picture: a window of 240 x 40, in which a
 # node takes the left or the right half.
@@ -181,7 +222,10 @@ class Drawn(unittest.TestCase):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def shot(self, name, background, steps):
-        path = os.path.join(self.folder, name.replace(" ", "-") + ".png")
+        path = os.path.join(self.folder, name.replace(" ", "-").replace(
+            "/", "-") + ".png")
+        steps = [("picture", render(step[1], self.folder))
+                 if step[0] == "picture" else step for step in steps]
         draw(path, background, steps)
         return px.Shot(None, path)
 
