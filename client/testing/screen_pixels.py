@@ -16,6 +16,15 @@ INK = 60
 GLYPH = 8
 # The fewest pixels of a text: fewer are a stray mark.
 STROKE = 6
+# Why a box shows no text that can be read (Shot.reading): nothing in it
+# stands out; and what the measure cannot judge.
+UNSEEN = "nothing stands out from its background"
+NO_BACKGROUND = "no plain background"
+MERGED = "merged with a frame or its box's sides"
+FEW = "too few pixels"
+NO_BOX = "off the screen"
+# How far in from a box's edges its frame and rounded corners reach.
+EDGE = 3
 # An indicator's outline, drawn in a style's light grey, still differs
 # from a white box by about 120; antialiased rims by less.
 RIM_INK = 40
@@ -159,10 +168,33 @@ class Shot:
         frame, its rounded corners, rules across it and stray pixels are
         no text. Empty when the box holds no plain background (a
         picture)."""
+        return self.reading(x, y, w, h)[0]
+
+    def reading(self, x, y, w, h):
+        """(texts, why): the box's texts as texts() reads them and, when it
+        reads none, why: UNSEEN when nothing but its frame stands out from
+        its background by more than GLYPH (no text a person can read);
+        NO_BACKGROUND when no colour covers enough of it to be the
+        background a text stands on (a picture), MERGED when what stands
+        out is a frame, corner or rule that a text inside goes into, or a
+        text from one side of the box to the other, FEW when it is a stray
+        mark or two, NO_BOX when the box is off the screen: the measure
+        cannot judge these."""
         bg, share = self.background(x, y, w, h)
-        if bg is None or share < 0.4:
-            return []
-        glyphs = [m for m in self.marks(x, y, w, h, bg) if m.is_glyph()]
+        if bg is None:
+            return [], NO_BOX
+        if share < 0.4:
+            return [], NO_BACKGROUND
+        marks = self.marks(x, y, w, h, bg)
+        if not marks:
+            return [], UNSEEN
+        glyphs = [m for m in marks if m.is_glyph()]
+        if not glyphs:
+            # A frame alone (its rounded corners too) keeps to the box's
+            # edges; anything inside them is a text gone into it.
+            inside = self.marks(x + EDGE, y + EDGE, w - 2 * EDGE,
+                                h - 2 * EDGE, bg)
+            return [], MERGED if inside else UNSEEN
         # Lines: glyphs whose rows overlap, by their tops.
         lines = []
         for m in sorted(glyphs, key=lambda m: (m.top, m.left)):
@@ -187,7 +219,8 @@ class Shot:
                 right = m.right if right is None else max(right, m.right)
             if run:
                 found.append(text_of(run))
-        return [t for t in found if t.pixels >= STROKE]
+        found = [t for t in found if t.pixels >= STROKE]
+        return found, None if found else FEW
 
     def text_contrast(self, x, y, w, h):
         """(contrast, height) of the weakest text in the box, or None when

@@ -6,8 +6,9 @@ in a process of its own (the client environment of xvfb_session):
                       radio button, page tab), label and window of the
                       application "Corvala": one JSON object a line (role,
                       name, description, text, its box x, y, w, h on the
-                      screen, its parent's box, the name and box of its
-                      window, checked), then "end"
+                      screen, its parent's box, the name, box and place
+                      among the application's windows of its window,
+                      checked), then "end"
   menu_after CMD...   runs CMD (an xdotool click that opens a menu) and
                       waits for the menu that shows: its entries as above,
                       one a line, then "end"; exits 1 when none shows
@@ -72,6 +73,9 @@ def record(node, app):
             if parent is not None else "",
             "window": window_of(node, app) if app is not None else "",
             "window_box": list(box(top)) if top is not None else [],
+            # Which window it is: two windows may share a title and a box.
+            "window_index": top.getIndexInParent() if top is not None
+            else -1,
             "checked": state.contains(pyatspi.STATE_CHECKED),
             # A shade: an empty widget over the whole of its window, which
             # a window page over it darkens.

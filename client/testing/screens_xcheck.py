@@ -28,8 +28,11 @@ what a person sees:
   radio button's indicator, a checkable button's) stands out from its own
   background by a contrast of 4.5:1 (3:1 for large text, 20 pixels of ink
   and more), measured on its own glyphs: a faint text fails beside a dark
-  one too (the colours the forms give below it, GIVEN_COLOURS, stay);
-  what a window's shade covers is not read;
+  one too, and so does one that shows nothing (the colours the forms give
+  below it stay, on the widgets given them: GIVEN_COLOURS); the texts the
+  measure cannot judge are counted and printed;
+  what a window's shade covers, in the shade's own window, is not read
+  (how many nodes are out of sight and under a shade is printed);
 - a dialog or message box holds no empty text, and the screen shows the
   texts it must (the version, the leave dialog's question, the message);
 - the light windows hold no pure black where the style gives them a
@@ -51,6 +54,7 @@ The screenshots are kept in SHOTS (NN-screen.png). Prints "ok ..." or
 "FAIL ..." per check; on a failure the run's folder is kept and named.
 """
 
+import collections
 import glob
 import json
 import os
@@ -81,20 +85,45 @@ BLACK_SHARE = 0.01
 # Contrast of a text against its background: at least 4.5:1, 3:1 for large
 # text (18 points, 24 pixels: some 20 pixels of ink).
 CONTRAST, LARGE_CONTRAST, LARGE_INK = 4.5, 3.0, 20
-# The colours the forms give, below 4.5:1, that stay as given: a text's
-# colour and the backgrounds it is given on.
-GIVEN_COLOURS = {
+
+
+def meeting_card(n):
+    """A meeting's card in the main window's lists: named by its subject,
+    described by its number."""
+    return n["role"] == "list item" and n.get("description", "").isdigit()
+
+
+def in_settings(*names):
+    """The controls of the settings windows named |names|."""
+    return lambda n: n["window"] == "设置" and n["name"].strip() in names
+
+
+# The colours the forms give, below 4.5:1, that stay as given on the
+# widgets given them, and on those alone: (whether a node is one of them,
+# the texts' colours, the backgrounds they are given on).
+GIVEN_COLOURS = (
     # The meeting card's date and creator.
-    "#999999": ("#ffffff",),
-    # The accent: the current settings tab's caption (on the style's
-    # checked tab), the media settings' check buttons.
-    "#1fab89": ("#ffffff", "#e8f0fb"),
-}
-# The avatars' colours: a generated avatar is its colour's square on the
-# card, its letters in white.
-for _avatar in ("#f6b565", "#f07363", "#af8b7c", "#578bab", "#369bec",
-                "#6072a5", "#28c196", "#56ccb5", "#ecba41", "#51bfe4"):
-    GIVEN_COLOURS[_avatar] = ("#ffffff",)
+    (meeting_card, ("#999999",), ("#ffffff",)),
+    # The avatars on the card: a generated avatar is its colour's square,
+    # its letters in white.
+    (meeting_card, ("#f6b565", "#f07363", "#af8b7c", "#578bab", "#369bec",
+                    "#6072a5", "#28c196", "#56ccb5", "#ecba41", "#51bfe4"),
+     ("#ffffff",)),
+    # The accent: the current settings tab's caption and the media
+    # settings' device checks (on the style's checked and hovered button
+    # too).
+    (in_settings("账号", "意见反馈", "检查麦克风", "检查扬声器"), ("#1fab89",),
+     ("#ffffff", "#e8f0fb")),
+)
+
+
+def given(n, t):
+    """Whether text |t| of node |n| is in a colour its widget is given."""
+    return any(is_one(n) and t.colour in colours and
+               t.background in backgrounds
+               for is_one, colours, backgrounds in GIVEN_COLOURS)
+
+
 # A button this size or less holds an icon, not a caption.
 ICON = 30
 # The most a window manager's frame adds to a window's width or height.
@@ -338,6 +367,60 @@ def inside(c, box, slack=1):
             c["y"] + c["h"] <= y + h + slack)
 
 
+def unshaded(found, seen):
+    """|seen| but for what a window's shade darkens, the nodes of the
+    shade's own window: a person reads the page over it, in a window of
+    its own, which may take the same place. And how many nodes each shade
+    leaves out, by its window's title."""
+    shaded = {n["window_index"]: n["window"] for n in found
+              if n.get("shade")}
+    kept, left_out = [], collections.Counter()
+    for n in seen:
+        if not n.get("shade") and n.get("window_index") in shaded:
+            left_out[shaded[n["window_index"]]] += 1
+        else:
+            kept.append(n)
+    return kept, left_out
+
+
+def contrast_findings(shot, nodes, indicators):
+    """The texts of |nodes| (labels and controls) that do not stand out
+    from their own background: a check box's and a radio button's right
+    of their indicator (|indicators|: the names of those that draw one),
+    a checkable button's (a check box to the bus) in its whole box. And
+    those the measure cannot judge, by why (Shot.reading): a text that
+    shows nothing at all is one that fails."""
+    weak = []
+    unjudged = collections.defaultdict(list)
+    for n in nodes:
+        text = label_text(n) if n["role"] == "label" else n["name"]
+        if not (text or "").strip():
+            continue
+        indicator = n["role"] in ("check box", "radio button") and \
+            n["name"].strip() in indicators
+        box = text_box(shot, n) if indicator else area(n)
+        # An icon-sized button shows a picture, held to 3:1 as large
+        # text is.
+        icon = n["role"] != "label" and not indicator and \
+            max(n["w"], n["h"]) <= ICON
+        texts, why = shot.reading(*box)
+        if why == px.UNSEEN:
+            weak.append("%s (%s at %d,%d)" % (text.strip(), why, box[0],
+                                              box[1]))
+            continue
+        if why is not None:
+            unjudged[why].append(text.strip())
+            continue
+        for t in texts:
+            need = LARGE_CONTRAST if t.height >= LARGE_INK or icon \
+                else CONTRAST
+            if t.contrast < need and not given(n, t):
+                weak.append("%s (%.1f:1 at %d,%d)" % (
+                    text.strip(), t.contrast, t.box[0], t.box[1]))
+                break
+    return weak, unjudged
+
+
 class Screens:
     def __init__(self, client, shots):
         self.client = client
@@ -391,17 +474,20 @@ class Screens:
         # A menu's entries show on their own window, over everything.
         seen = found if nodes is not None else \
             [n for n in found if on_view(n, boxes)]
-        # A window's shade darkens what it covers: what a person reads is
-        # the page over it, in a window of its own.
-        shades = [n["window_box"] for n in found if n.get("shade")]
-        seen = [n for n in seen if n.get("shade") or
-                n.get("window_box") not in shades]
+        print("note %s: %d of %d nodes in sight" % (screen, len(seen),
+                                                    len(found)), flush=True)
+        seen, shaded = unshaded(found, seen)
+        for title, count in sorted(shaded.items()):
+            print("note %s: the shade over %r leaves out %d nodes" % (
+                screen, title, count), flush=True)
         if on_top:
             tops = [w for w in windows(self.client) if w[0] == on_top]
             xs.check(len(tops) == 1, "%s: one window %r shows" % (screen,
                                                                  on_top))
             # The window on top: all of it in sight.
             seen = [c for c in found if c.get("window") == on_top]
+            print("note %s: %d nodes of %r on top" % (screen, len(seen),
+                                                     on_top), flush=True)
             xs.check(bool(seen), "%s: %r holds controls" % (screen, on_top))
         seen_controls = [c for c in seen if c["role"] in CONTROLS +
                          ("menu item", "check menu item")]
@@ -497,29 +583,15 @@ class Screens:
         self.finding(screen, "no text is wider than its box", wide)
 
     def contrast(self, screen, shot, seen_controls, seen_labels):
-        """Every text of a label or a control against its own background:
-        a check box's and a radio button's right of their indicator, a
-        checkable button's (a check box to the bus) in its whole box."""
-        weak = []
-        for n in seen_labels + seen_controls:
-            text = label_text(n) if n["role"] == "label" else n["name"]
-            if not (text or "").strip():
-                continue
-            indicator = n["role"] in ("check box", "radio button") and \
-                n["name"].strip() in self.indicators
-            box = text_box(shot, n) if indicator else area(n)
-            # An icon-sized button shows a picture, held to 3:1 as large
-            # text is.
-            icon = n["role"] != "label" and not indicator and \
-                max(n["w"], n["h"]) <= ICON
-            for t in shot.texts(*box):
-                need = LARGE_CONTRAST if t.height >= LARGE_INK or icon \
-                    else CONTRAST
-                if t.contrast < need and \
-                        t.background not in GIVEN_COLOURS.get(t.colour, ()):
-                    weak.append("%s (%.1f:1 at %d,%d)" % (
-                        text.strip(), t.contrast, t.box[0], t.box[1]))
-                    break
+        """Every text of a label or a control against its own background
+        (contrast_findings); how many the measure cannot judge is
+        printed."""
+        weak, unjudged = contrast_findings(shot, seen_labels + seen_controls,
+                                           self.indicators)
+        print("note %s: texts the measure cannot judge: %s" % (
+            screen, "; ".join("%d %s %s" % (len(texts), why, texts)
+                              for why, texts in sorted(unjudged.items()))
+            or "none"), flush=True)
         self.finding(screen, "texts stand out from their background", weak)
 
     def dialog_texts(self, screen, shot, seen):
