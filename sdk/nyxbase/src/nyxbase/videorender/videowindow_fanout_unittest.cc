@@ -56,6 +56,13 @@ TEST(VideoWindowFanOutTest, LatestFrameBlackWhenDetachedAndSafeDeletion) {
         new VideoWindow(3, 0, 0, 1, 1, screen.AddWindow(320, 240));
     for (VideoWindow* w : {&shown, &detached, deleted})
       ASSERT_EQ(0, manager->AttachRender(id, w));
+    // A window comes up on its own thread with the first frame and drops
+    // the frames that arrive before it exists: the media thread starts
+    // once all three do.
+    track.Deliver(320, 240, 0);
+    ASSERT_TRUE(Eventually([&] {
+      return shown.window() && detached.window() && deleted->window();
+    }));
 
     // The media thread holds before frame 200 until the detach has
     // returned, and before frame 400 until the deletion has: each lands
