@@ -46,7 +46,15 @@ TEST_F(StreamSessionStatsThreadsTest, AnswersReadsAndClearsMeetSafely) {
   rtc::Thread signalling;
   signalling.SetName("signaling_thread", nullptr);
   ASSERT_TRUE(signalling.Start());
-  std::atomic<int> answered{0};
+  // After each block of answers but the last, the signalling thread tells
+  // the application and goes on answering, and it answers no further than
+  // the next block's end before the application has read and cleared: each
+  // clear, and a read on the SDK thread before it, lands among the answers
+  // of the block after, and the application reads until the last clear.
+  constexpr int kBlock = 50;
+  constexpr int kClears = kCycles / kBlock - 1;
+  rtc::Event block_answered(false, false);
+  rtc::Event cleared(false, false);
   std::atomic<bool> stop{false};
   rtc::Event done(false, false);
   rtc::AsyncInvoker invoker;
@@ -64,16 +72,25 @@ TEST_F(StreamSessionStatsThreadsTest, AnswersReadsAndClearsMeetSafely) {
   invoker.AsyncInvoke<void>(&signalling, [&] {
     for (int i = 1; i <= kCycles; ++i) {
       answer(i);
-      ++answered;
+      if (i % kBlock != 0)
+        continue;
+      if (i > kBlock) {
+        EXPECT_TRUE(cleared.Wait(rtcbase::testing::kTimeoutMs)) << i;
+      }
+      if (i < kCycles)
+        block_answered.Set();
     }
     done.Set();
   });
 
   // The SDK thread reads while the answers come in.
-  std::atomic<int> sdkReads{0};
-  std::function<void()> readOnSdk = [&] {
+  auto readSdk = [&] {
     stats->getVideoStats();
     stats->getMediaStats(cam);
+  };
+  std::atomic<int> sdkReads{0};
+  std::function<void()> readOnSdk = [&] {
+    readSdk();
     ++sdkReads;
     if (!stop)
       invoker.AsyncInvoke<void>(GetSdkThread(), readOnSdk);
@@ -81,15 +98,17 @@ TEST_F(StreamSessionStatsThreadsTest, AnswersReadsAndClearsMeetSafely) {
   invoker.AsyncInvoke<void>(GetSdkThread(), readOnSdk);
 
   int clears = 0;
-  while (answered < kCycles) {
+  while (clears < kClears) {
     vexo::nyx::RoomStats r = stats->getRoomStats();
     EXPECT_GE(r.recvBytes, 0);
     stats->getAudioStats();
     statistic_pdu::StatisticDataInfo upload;
     stats->GetPduStatisticInfo(upload);
-    if (answered % 50 == 0 && clears < answered / 50) {
+    if (block_answered.Wait(0)) {
+      GetSdkThread()->Invoke<void>(readSdk);
       stats->clear();
       ++clears;
+      cleared.Set();
     }
   }
   ASSERT_TRUE(done.Wait(10000));

@@ -4,8 +4,6 @@
 // frames flow leaves the proxy without a fault (AddressSanitizer,
 // ThreadSanitizer).
 
-#include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "gtest/gtest.h"
@@ -13,14 +11,16 @@
 #include "src/nyxbase/peerconnection/streamresource.h"
 #include "src/nyxbase/peerconnection/testing/fake_room.h"
 #include "src/nyxbase/videorender/rendermanager.h"
-#include "src/nyxbase/videorender/testing/fake_video_track.h"
 #include "src/nyxbase/videorender/testing/eventually.h"
+#include "src/nyxbase/videorender/testing/fake_video_track.h"
+#include "src/nyxbase/videorender/testing/frame_checkpoint.h"
 #include "src/nyxbase/videorender/videowindow.h"
 
 namespace rtcimp {
 namespace {
 
 using testing::Eventually;
+using testing::FrameCheckpoint;
 
 // The grey a luma sample shows as (BT.601, studio range), within rounding.
 bool ShowsLuma(uint32_t argb, int luma) {
@@ -56,28 +56,55 @@ TEST(VideoWindowFanOutTest, LatestFrameBlackWhenDetachedAndSafeDeletion) {
         new VideoWindow(3, 0, 0, 1, 1, screen.AddWindow(320, 240));
     for (VideoWindow* w : {&shown, &detached, deleted})
       ASSERT_EQ(0, manager->AttachRender(id, w));
+    // A window comes up on its own thread with the first frame and drops
+    // the frames that arrive before it exists: the media thread starts
+    // once all three do.
+    track.Deliver(320, 240, 0);
+    ASSERT_TRUE(Eventually([&] {
+      return shown.window() && detached.window() && deleted->window();
+    }));
 
+    // The media thread holds before frame 200 until the detach has
+    // returned, and before frame 400 until the deletion has: each lands
+    // while frames flow, on a window showing the frame before it.
     constexpr int kFrames = 600;
-    std::atomic<int> delivered(0);
+    constexpr int kDetachAt = 200;
+    constexpr int kDeleteAt = 400;
+    auto mark = [](int n) { return n % 200 + 40; };
+    FrameCheckpoint detach_point;
+    FrameCheckpoint delete_point;
     std::thread media([&] {
       for (int n = 0; n < kFrames; ++n) {
-        track.Deliver(320, 240, static_cast<uint8_t>(n % 200 + 40));
-        delivered = n + 1;
+        if (n == kDetachAt) {
+          EXPECT_TRUE(detach_point.Arrive());
+        }
+        if (n == kDeleteAt) {
+          EXPECT_TRUE(delete_point.Arrive());
+        }
+        track.Deliver(320, 240, static_cast<uint8_t>(mark(n)));
       }
     });
-    while (delivered < 200)
-      std::this_thread::yield();
-    EXPECT_EQ(0, manager->DetachRender(&detached));
-    while (delivered < 400)
-      std::this_thread::yield();
-    delete deleted;
+    // Whether |w| comes to show frame |n|, its pixel printed when not.
+    auto shows_frame = [&](const VideoWindow& w, int n) {
+      const bool shown_in_time = Eventually([&] {
+        return ShowsLuma(screen.GetPixel(w.window(), 0, 0), mark(n));
+      });
+      EXPECT_TRUE(shown_in_time) << "frame " << n << ", pixel " << std::hex
+                                 << screen.GetPixel(w.window(), 0, 0);
+    };
+    EXPECT_TRUE(detach_point.Take([&] {
+      shows_frame(detached, kDetachAt - 1);
+      EXPECT_EQ(0, manager->DetachRender(&detached));
+    }));
+    EXPECT_TRUE(delete_point.Take([&] {
+      shows_frame(*deleted, kDeleteAt - 1);
+      delete deleted;
+    }));
     media.join();
 
-    const int last = (kFrames - 1) % 200 + 40;
-    EXPECT_TRUE(Eventually([&] {
-      return ShowsLuma(screen.GetPixel(shown.window(), 0, 0), last);
-    })) << std::hex << screen.GetPixel(shown.window(), 0, 0);
-    // Black over the whole window, the marked corner included.
+    shows_frame(shown, kFrames - 1);
+    // Black over the whole window, the marked corner included: none of the
+    // frames after the detach reached it.
     EXPECT_TRUE(Eventually([&] {
       return screen.GetPixel(detached.window(), 0, 0) == 0xFF000000u;
     })) << std::hex << screen.GetPixel(detached.window(), 0, 0);

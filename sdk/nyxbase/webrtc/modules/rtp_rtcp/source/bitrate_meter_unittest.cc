@@ -1,10 +1,10 @@
 #include "webrtc/modules/rtp_rtcp/source/bitrate_meter.h"
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "webrtc/base/event.h"
 #include "webrtc/system_wrappers/include/clock.h"
 
 namespace webrtc {
@@ -184,23 +184,35 @@ TEST_F(BitrateMeterTest, BitrateNow) {
 // twice. Ten rates of 1000 ms each fill the ring, so the last packet rate
 // is the packets of all ten intervals over ten seconds.
 TEST(BitrateMeterThreadsTest, RatesTakenWhileCountingLoseNothing) {
+  // Bounds the waits below; nothing waits this long when it works.
+  constexpr int kTimeoutMs = 5000;
   SimulatedClock clock(50000 * 1000);
   BitrateMeter meter(&clock, nullptr);
   meter.Process();
   const int kPackets = 200000;
-  std::atomic<int> counted{0};
+  const int kTenth = kPackets / 10;
+  // Nine rates spread over the counting, the tenth after it: once a tenth
+  // is counted the counter says so and goes on, and it counts no further
+  // than the next tenth before that rate was taken. Each rate is taken
+  // while the counter is at most a tenth ahead, most often still counting.
+  rtc::Event tenth_counted(false, false);
+  rtc::Event rate_taken(false, false);
   std::thread counter([&] {
     for (int i = 0; i < kPackets; ++i) {
+      if (i > 0 && i % kTenth == 0) {
+        if (i > kTenth) {
+          EXPECT_TRUE(rate_taken.Wait(kTimeoutMs));
+        }
+        tenth_counted.Set();
+      }
       meter.UpdateFromOneThread(100);
-      counted.store(i + 1, std::memory_order_release);
     }
   });
-  // Nine rates at points spread over the counting, the tenth after it.
   for (int rate = 1; rate < 10; ++rate) {
-    while (counted.load(std::memory_order_acquire) < rate * kPackets / 10)
-      std::this_thread::yield();
+    EXPECT_TRUE(tenth_counted.Wait(kTimeoutMs));
     clock.AdvanceTimeMilliseconds(1000);
     meter.Process();
+    rate_taken.Set();
   }
   counter.join();
   clock.AdvanceTimeMilliseconds(1000);
