@@ -4,11 +4,13 @@
 // process thread's periodic work beside both. Run under ThreadSanitizer.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "webrtc/base/criticalsection.h"
 #include "webrtc/modules/video_coding/main/interface/video_coding.h"
 #include "webrtc/modules/video_coding/testing/fake_video_decoder.h"
 #include "webrtc/modules/video_coding/testing/fake_video_encoder.h"
@@ -35,20 +37,31 @@ class CountingSink : public VCMEncodedPayloadSink {
 class CountingRenderer : public VCMRenderCallback {
  public:
   int32_t OnFrameToRender(VideoFrame& frame) override {
-    rtc::CritScope lock(&lock_);
-    timestamps.push_back(frame.timestamp());
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      timestamps.push_back(frame.timestamp());
+    }
+    rendered_.notify_all();
     return 0;
   }
   int32_t OnReferenceFrame(const uint64_t) override { return 0; }
   void OnReceiveCodecChanged(const VideoCodecSettings&) override {}
   size_t Count() {
-    rtc::CritScope lock(&lock_);
+    std::lock_guard<std::mutex> lock(lock_);
     return timestamps.size();
+  }
+  // Whether |count| frames were rendered; false only after 10 s, which
+  // ends a decoder that hangs.
+  bool WaitForCount(size_t count) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return rendered_.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return timestamps.size() >= count; });
   }
   std::vector<uint32_t> timestamps;
 
  private:
-  rtc::CriticalSection lock_;
+  std::mutex lock_;
+  std::condition_variable rendered_;
 };
 
 TEST(VideoCodingThreadsTest, RateUpdatesFromTheNetworkThreadWhileEncoding) {
@@ -132,11 +145,12 @@ TEST(VideoCodingThreadsTest, DecodeThreadAgainstPacketInsertion) {
   for (const testing::StreamPacket& p : b.packets()) {
     if (p.frame != last_frame) {
       // Stay within the jitter buffer's pool and the delay bounds: the
-      // decoder may lag, but not by hundreds of frames.
-      for (int spin = 0; spin < 100000 &&
-                         renderer.Count() + 50 < static_cast<size_t>(p.frame);
-           ++spin) {
-        std::this_thread::yield();
+      // decoder may lag, but not by hundreds of frames, however late it
+      // is scheduled.
+      if (p.frame > 50 &&
+          !renderer.WaitForCount(static_cast<size_t>(p.frame - 50))) {
+        ADD_FAILURE() << "the decoder stopped at frame " << renderer.Count();
+        break;
       }
       clock.AdvanceTimeMilliseconds(5);
       last_frame = p.frame;
@@ -144,10 +158,7 @@ TEST(VideoCodingThreadsTest, DecodeThreadAgainstPacketInsertion) {
     ASSERT_EQ(0, vcm->OnRtpPayload(p.payload.data(), p.payload.size(), p.rtp));
   }
   // The decoding thread catches up on its own.
-  for (int i = 0; i < 2000 && renderer.Count() < static_cast<size_t>(kFrames);
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  renderer.WaitForCount(kFrames);
   done = true;
   vcm->WakeDecoderForShutdown();
   decoding.join();
