@@ -10,6 +10,8 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 
 #include "gtest/gtest.h"
 #include "http/http_handle.h"
@@ -58,16 +60,22 @@ TEST(CLivePageThreadTest,
   other.start();
   std::atomic<bool> done{false};
   std::atomic<int> foreign{0};
+  std::promise<void> firstForeign;
   postToThread(&other, [&] {
     GetRoomLiveRespond elsewhere;
     elsewhere.ret = 0;
     elsewhere.lives << LiveStreamInfo{"live-x", "9900", "rtmp://x", ""};
     while (!done.load() && foreign.load() < 3000) {
       Q_EMIT CHttpHandle::instance()->sig_getlive_by_roomid(true, elsewhere);
-      ++foreign;
+      if (++foreign == 1)
+        firstForeign.set_value();
       QThread::yieldCurrentThread();
     }
   });
+  // A loaded machine may start the other thread only after the user's last
+  // step: the steps begin once its results are coming.
+  EXPECT_EQ(std::future_status::ready,
+            firstForeign.get_future().wait_for(std::chrono::seconds(10)));
 
   auto* control = page.findChild<QToolButton*>("btn_liveContrl");
   int queries = 0;

@@ -496,6 +496,9 @@ TEST_F(RemoteModTest, EngineEventsWhileTheRoomWindowLeavesAndThePageGoes) {
   });
   while (fired < 50)
     settle();
+  // On a slow GUI thread the loop above may not have run at all: this pass
+  // takes what the first fifty rounds queued while the room still works.
+  settle();
   room.working = false;
   const int atLeave = fired;
   while (fired < atLeave + 50)
