@@ -22,6 +22,7 @@
 #include "panels/testing/panels_test_util.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_room_window.h"
+#include "testing/qt_wait.h"
 
 namespace {
 
@@ -195,7 +196,8 @@ TEST_F(CinviteCallsTest, ParticipantJoiningUnderTheKeySucceedsAndTheTimerThenDoe
 TEST_F(CinviteCallsTest, SilentCallTimesOut) {
   page_->setIntervalScale(kScale);
   ASSERT_FALSE(call(2, "a@b.c").isEmpty());
-  QTRY_COMPARE_WITH_TIMEOUT(item(0)->error(), CInviteRepItem::kTimedOut, 2000);
+  ASSERT_TRUE(waitForEqual([&] { return item(0)->error(); },
+                           CInviteRepItem::kTimedOut, 2000));
   EXPECT_EQ(item(0)->state(), CInviteRepItem::kFailed);
   EXPECT_TRUE(item(0)->label()->text().contains(u8("(邀请超时)")));
   // Finished: the same target can be called again.

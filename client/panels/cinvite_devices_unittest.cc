@@ -22,6 +22,7 @@
 #include "panels/testing/panels_test_util.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_room_window.h"
+#include "testing/qt_wait.h"
 #include "testing/scripted_http_handle.h"
 
 namespace {
@@ -171,7 +172,8 @@ TEST_F(CinviteDevicesTest, SearchMergesTheTypesRepliesAndInvitesTheTickedDevices
   ASSERT_EQ(invites.size(), 5);
   EXPECT_EQ(invites[3].args[2], "11");
   EXPECT_EQ(invites[4].args[2], "12");
-  QTRY_COMPARE_WITH_TIMEOUT(silent->error(), CInviteRepItem::kTimedOut, 2000);
+  ASSERT_TRUE(waitForEqual([&] { return silent->error(); },
+                           CInviteRepItem::kTimedOut, 2000));
   EXPECT_TRUE(silent->label()->text().contains(u8("(邀请超时)")));
 }
 

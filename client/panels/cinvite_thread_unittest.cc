@@ -18,6 +18,7 @@
 #include "panels/cinvite_page.h"
 #include "shell/setting_manager.h"
 #include "testing/fake_room_window.h"
+#include "testing/qt_wait.h"
 #include "testing/thread_handover.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(CinvitePageThreadTest, RepliesFromTheHttpThreadMeetTimersAndClearing) {
     if (round % 3 == 2)
       page.findChild<QPushButton*>("btn_clear_result")->click();
   }
-  QTRY_COMPARE_WITH_TIMEOUT(answered.load(), asked, 5000);
+  EXPECT_TRUE(waitForEqual([&] { return answered.load(); }, asked, 5000));
   QTest::qWait(60);
   http.quit();
   http.wait();

@@ -16,6 +16,7 @@
 #include "widgets/tips_dlg.h"
 #include "panels/testing/panels_test_util.h"
 #include "shell/setting_manager.h"
+#include "testing/qt_wait.h"
 
 namespace {
 
@@ -169,7 +170,8 @@ TEST_F(NetStateDlgTest, AnAutomaticPopUpHidesAfterItsTimeAClickPostponesIt) {
   EXPECT_TRUE(local.at(0).at(0).toBool());
   waitMs(hideMs * 3 / 4);
   EXPECT_TRUE(dialog.isVisible());  // past the first time, before the second
-  QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), hideMs * 3);
+  EXPECT_TRUE(waitFor([&] { return !dialog.isVisible(); }, hideMs * 3))
+      << "still shown";
 
   // A hover pop-up does not hide on its own.
   dialog.showDlg(true, false);
@@ -198,7 +200,8 @@ TEST_F(NetStateDlgTest, TheHoverCheckHidesOnlyWithTheCursorOutside) {
       waitMs(hoverMs + 100);  // well before the automatic hiding
       EXPECT_TRUE(dialog.isVisible()) << c.autoPopup << c.cursorInside;
     } else {
-      QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 2000);
+      EXPECT_TRUE(waitFor([&] { return !dialog.isVisible(); }, 2000))
+          << "still shown, automatic " << c.autoPopup;
     }
     dialog.showDlg(false, false);
   }
@@ -244,9 +247,15 @@ TEST_F(NetStateDlgTest, ButtonsBlinkWhileTheQualityIsPoorFromTheFirstTick) {
     remote.changes.clear();
     local.changes.clear();
     if (c.remoteBlinks || c.localBlinks) {
-      QTRY_VERIFY_WITH_TIMEOUT((!remote.changes.isEmpty()) == c.remoteBlinks &&
-                                   (!local.changes.isEmpty()) == c.localBlinks,
-                               2000);
+      EXPECT_TRUE(waitFor(
+          [&] {
+            return (!remote.changes.isEmpty()) == c.remoteBlinks &&
+                   (!local.changes.isEmpty()) == c.localBlinks;
+          },
+          2000))
+          << "remote " << remote.changes.join(' ').toStdString() << ", local "
+          << local.changes.join(' ').toStdString() << "; case " << c.signal
+          << " " << c.download << " " << c.upload;
     }
     waitMs(blinkMs * 6);
     EXPECT_EQ(!remote.changes.isEmpty(), c.remoteBlinks) << c.signal << " " << c.download;

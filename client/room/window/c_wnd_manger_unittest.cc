@@ -46,6 +46,7 @@
 #include "shell/setting_manager.h"
 #include "shell/string_vars.h"
 #include "testing/fake_room.h"
+#include "testing/qt_wait.h"
 #include "testing/recording_engine_face.h"
 #include "ui_WndManger.h"
 #include "ui_close_master.h"
@@ -360,12 +361,15 @@ TEST_F(CWndMangerTest, TheMeetingClockRunsFromTheConferenceStartForADay) {
   // only.
   now = start.toMSecsSinceEpoch() + 5000;
   f->show();
-  QTRY_COMPARE(f->getConfTime(), QString("00:00:05"));
+  EXPECT_TRUE(
+      waitForEqual([&] { return f->getConfTime(); }, QString("00:00:05")));
   EXPECT_FALSE(bar->isVisible());
   f->showFullScreen();
-  QTRY_VERIFY(bar->isVisible());
+  EXPECT_TRUE(waitFor([&] { return bar->isVisible(); }))
+      << "hidden in full screen";
   f->showNormal();
-  QTRY_VERIFY(!bar->isVisible());
+  EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }))
+      << "shown in a normal frame";
 }
 
 // The close reasons that end the meeting with a tip, a notice or nothing.
@@ -524,7 +528,7 @@ TEST_F(CWndMangerTest, AReasonDuringAConfirmationOrATipLeavesOnce) {
     QSignalSpy closed(f, &CWndManger::sig_close_hide);
     Q_EMIT f->getRoomWindow()->sig_room_levae(0);
     EXPECT_EQ(closed.count(), 0);  // queued
-    QTRY_COMPARE(closed.count(), 1);
+    ASSERT_TRUE(waitForEqual([&] { return closed.count(); }, 1));
     f->slot_close_room(808);
     f->slot_close_room(0);
     EXPECT_EQ(closed.count(), 1);
@@ -577,14 +581,16 @@ TEST_F(CWndMangerTest,
       mouse(QEvent::MouseButtonDblClick, {500, 210}, Qt::LeftButton);
   QApplication::sendEvent(f, &left);
   EXPECT_TRUE(f->isMaximized());
-  QTRY_COMPARE(max->property("maximizeProperty").toString(),
-               QString("restore"));
+  EXPECT_TRUE(
+      waitForEqual([&] { return max->property("maximizeProperty").toString(); },
+                   QString("restore")));
   EXPECT_EQ(max->toolTip(), u8("还原"));
 
   QApplication::sendEvent(f, &left);
   EXPECT_FALSE(f->isMaximized());
-  QTRY_COMPARE(max->property("maximizeProperty").toString(),
-               QString("maximize"));
+  EXPECT_TRUE(
+      waitForEqual([&] { return max->property("maximizeProperty").toString(); },
+                   QString("maximize")));
   EXPECT_EQ(max->toolTip(), u8("最大化"));
 
   max->click();
@@ -712,7 +718,7 @@ TEST_F(CWndMangerTest, RoomEventsWhileTheFrameClosesReachNoDestroyedWindow) {
   burst(200);
   // The frame goes at the next turn of the event loop, with the calls
   // queued for its window.
-  QTRY_VERIFY(f.isNull());
+  EXPECT_TRUE(waitFor([&] { return f.isNull(); })) << "the frame is still open";
   EXPECT_TRUE(w.isNull());
   burst(200);
   room.drain();

@@ -40,6 +40,7 @@
 #include "shell/setting_manager.h"
 #include "testing/fake_room.h"
 #include "testing/qt_log_capture.h"
+#include "testing/qt_wait.h"
 #include "testing/recording_box_presenter.h"
 #include "testing/recording_engine_face.h"
 
@@ -1027,7 +1028,8 @@ TEST_F(ConferenceTest,
   cut.memberDetails = {detail("12")};
   ASSERT_FALSE(w.isNull());
   w->slot_onReceivedConferenceNotification(cut, "{}");
-  QTRY_VERIFY(frame.isNull());
+  EXPECT_TRUE(waitFor([&] { return frame.isNull(); }))
+      << "the frame is still open";
   EXPECT_TRUE(w.isNull());
   const int atEnd = sentCount.load();
   while (sentCount.load() < std::min(atEnd + 50, 400))
