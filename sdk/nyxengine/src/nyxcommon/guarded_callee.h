@@ -57,7 +57,9 @@ template <typename T>
 class GuardedCallee {
  public:
   // Calls |call|(callee) with no lock held when there is a callee; whether
-  // there was one.
+  // there was one. The guard is touched again once the callee returns: an
+  // owner that its callee may release from inside the call keeps itself
+  // alive until call has returned.
   template <typename Call>
   bool call(Call&& call) {
     CallsUnderWay::Call entry;
