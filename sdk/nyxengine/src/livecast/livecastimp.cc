@@ -275,6 +275,9 @@ void LivecastImp::onOpenMicrophoneResult(int result) {
 
 void LivecastImp::onLeaveIndication(vexo::nyx::Result reason,
                                     const vexo::UserId& fromId) {
+  // The listener may release the livecast from inside the error notice;
+  // the uninit after it still runs on a live object.
+  const rtcbase::scoped_refptr<LivecastImp> self(this);
   SimpleRoom::onLeaveIndication(reason, fromId);
   notifyError(reason);
   uninit();
@@ -317,15 +320,24 @@ void LivecastImp::notifyStatus(bool posted) {
       return;
     }
   }
-  m_listener.call([this](vexo::nyx::ILivecast::IListener* listener) {
+  notifyListener([this](vexo::nyx::ILivecast::IListener* listener) {
     listener->onStatusNotify(m_status.load());
   });
 }
 
 void LivecastImp::notifyError(int code) {
-  m_listener.call([code](vexo::nyx::ILivecast::IListener* listener) {
+  notifyListener([code](vexo::nyx::ILivecast::IListener* listener) {
     listener->onErrorNotify(code, vexo::nyx::INYXEngine::getErrorMessage(code));
   });
+}
+
+void LivecastImp::notifyListener(
+    const std::function<void(vexo::nyx::ILivecast::IListener*)>& notice) {
+  // An application that tears down on a notice releases the livecast from
+  // inside it: the livecast, and the guard the notice runs under, live
+  // until the notice has returned.
+  const rtcbase::scoped_refptr<LivecastImp> self(this);
+  m_listener.call(notice);
 }
 
 void LivecastImp::reportPublishStats(int fps, int kbps) {
@@ -335,7 +347,7 @@ void LivecastImp::reportPublishStats(int fps, int kbps) {
         thread, [this, fps, kbps] { reportPublishStats(fps, kbps); });
     return;
   }
-  m_listener.call([fps, kbps](vexo::nyx::ILivecast::IListener* listener) {
+  notifyListener([fps, kbps](vexo::nyx::ILivecast::IListener* listener) {
     listener->onPublishStats(fps, kbps);
   });
 }

@@ -80,6 +80,37 @@ class CallingBackCastListener : public RecordingCastListener {
   LivecastImp* const cast_;
 };
 
+// Releases the livecast from inside its first notice that starts with
+// |releaseOn|, as an application does that tears down on an error.
+class ReleasingCastListener : public RecordingCastListener {
+ public:
+  explicit ReleasingCastListener(const std::string& releaseOn)
+      : releaseOn_(releaseOn) {}
+  void onStatusNotify(int status) override {
+    RecordingCastListener::onStatusNotify(status);
+    ReleaseOn("status " + std::to_string(status));
+  }
+  void onPublishStats(int fps, int kbps) override {
+    RecordingCastListener::onPublishStats(fps, kbps);
+    ReleaseOn("stats");
+  }
+  void onErrorNotify(int code, const std::string& message) override {
+    RecordingCastListener::onErrorNotify(code, message);
+    ReleaseOn("error " + std::to_string(code));
+  }
+  bool released() const { return released_; }
+
+ private:
+  void ReleaseOn(const std::string& notice) {
+    if (released_ || notice.compare(0, releaseOn_.size(), releaseOn_) != 0)
+      return;
+    released_ = true;
+    ILivecast::release();
+  }
+  const std::string releaseOn_;
+  bool released_ = false;
+};
+
 // Counts what reaches it.
 class CountingRender : public vexo::nyx::IVideoRender {
  public:
@@ -599,6 +630,59 @@ TEST_F(LivecastTest, ListenersMayWaitForAThreadThatCallsTheLivecast) {
   cast_->uninit();
 }
 
+// The listener releases the livecast from inside a notice: what the
+// livecast does after the notice finds it alive, and a new livecast can be
+// had afterwards.
+struct CastReleaseCase {
+  const char* name;
+  const char* releaseOn;
+  void (*raise)(LivecastImp*);
+};
+
+class LivecastReleaseTest
+    : public LivecastTest,
+      public ::testing::WithParamInterface<CastReleaseCase> {};
+
+TEST_P(LivecastReleaseTest, TheListenerMayReleaseTheLivecastInsideANotice) {
+  const CastReleaseCase& c = GetParam();
+  ReleasingCastListener listener(c.releaseOn);
+  Ready(&listener);
+  c.raise(cast_);
+  cast_ = nullptr;
+  ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil(
+      [&] { return listener.released(); }));
+  const Lines heard = listener.log.AfterQuiet();
+  ASSERT_EQ(1u, heard.size());
+  EXPECT_EQ(0u, heard[0].find(c.releaseOn)) << heard[0];
+  ILivecast* fresh = ILivecast::Instance();
+  ASSERT_NE(nullptr, fresh);
+  EXPECT_EQ(0, fresh->getStatus());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices,
+    LivecastReleaseTest,
+    ::testing::Values(
+        // Posted to the main thread.
+        CastReleaseCase{"Status", "status 3",
+                        [](LivecastImp* cast) {
+                          ASSERT_EQ(
+                              0, cast->publisRTMP("rtmp://127.0.0.1/live/key"));
+                        }},
+        CastReleaseCase{
+            "PublishStats", "stats",
+            [](LivecastImp* cast) { cast->onPublishStats(15, 300); }},
+        CastReleaseCase{"FailedStartStep", "error 500",
+                        [](LivecastImp* cast) { cast->scheduleRoom(500); }},
+        // The livecast ends itself after the notice.
+        CastReleaseCase{"LeftByTheRoom", "error 1022",
+                        [](LivecastImp* cast) {
+                          cast->onLeaveIndication(1022, "server");
+                        }}),
+    [](const ::testing::TestParamInfo<CastReleaseCase>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST_F(LivecastTest, EmptyCasterIdsAndAStoppedEngineAreRefused) {
   EXPECT_EQ(1008, ILivecast::setLivecastId(""));
   EXPECT_EQ("r1", ILivecast::getLivecastId());
@@ -671,8 +755,9 @@ TEST_F(LivecastTest, TheMainRenderMayReplaceItselfFromInsideItsCalls) {
     CountingRender next;
     ReplacingRender first(cast_, &next);
     ASSERT_EQ(0, cast_->setMainRender(&first));
-    if (r.attached)
+    if (r.attached) {
       ASSERT_EQ(0, cast_->attachRoom(&dialog_));
+    }
     r.call();
     cast_->preview_SetSize(32, 24);
     cast_->preview_RenderFrame(&frame);
