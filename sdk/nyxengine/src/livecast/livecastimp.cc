@@ -284,10 +284,16 @@ void LivecastImp::onLeaveIndication(vexo::nyx::Result reason,
 }
 
 int LivecastImp::uninit() {
+  bool hasRoom;
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (!m_room)
-      return 0;
+    hasRoom = m_room != nullptr;
+  }
+  if (!hasRoom) {
+    // A start may still be looking its room up: it goes on, but what it
+    // reports no longer reaches the listener taken away here.
+    m_listener.set(nullptr);
+    return 0;
   }
   RTLOG_F(LS_INFO) << "m_status=" << m_status;
   if (m_isPreviewing)
