@@ -493,7 +493,7 @@ int LivecastImp::publisRTMP(const std::string& pushUrl) {
     NYX_CHECK_FAILED("rtmp:// push url");
     return kIllegalArgument;
   }
-  std::lock_guard<std::recursive_mutex> cast(m_castLock);
+  std::unique_lock<std::recursive_mutex> cast(m_castLock);
   bool startedPreview = false;
   if (!m_isPreviewing) {
     const int rv = previewCamera();
@@ -533,6 +533,9 @@ int LivecastImp::publisRTMP(const std::string& pushUrl) {
   }
   m_status = 3;
   m_isPushing = true;
+  // Without a main thread the listener is called at once: not under the
+  // lock, which the listener's own calls take.
+  cast.unlock();
   notifyStatus(true);
   return 0;
 }
@@ -544,7 +547,7 @@ int LivecastImp::unpublish() {
   }
   RTLOG_F(LS_INFO) << "m_status=" << m_status;
   m_isPushing = false;
-  std::lock_guard<std::recursive_mutex> cast(m_castLock);
+  std::unique_lock<std::recursive_mutex> cast(m_castLock);
   if (m_dialog)
     detachRoom();
   {
@@ -554,6 +557,7 @@ int LivecastImp::unpublish() {
   }
   m_media.uninit();
   m_status = 2;
+  cast.unlock();
   notifyStatus(true);
   return 0;
 }

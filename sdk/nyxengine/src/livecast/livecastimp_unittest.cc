@@ -51,8 +51,9 @@ class RecordingCastListener : public ILivecast::IListener {
 };
 
 // From inside every notice, has another thread call the livecast (an
-// operation that takes the simple room's lock) and waits for it, as a
-// listener does that hands its notices to a thread of the application.
+// operation that takes the simple room's lock, and one that takes the
+// publishing lock) and waits for it, as a listener does that hands its
+// notices to a thread of the application.
 class CallingBackCastListener : public RecordingCastListener {
  public:
   explicit CallingBackCastListener(LivecastImp* cast) : cast_(cast) {}
@@ -74,7 +75,10 @@ class CallingBackCastListener : public RecordingCastListener {
 
  private:
   void CallBack() {
-    if (!calls.Returns([this] { cast_->getVideoParams(); }))
+    if (!calls.Returns([this] {
+          cast_->getVideoParams();
+          cast_->isRoomAttached();
+        }))
       ++late;
   }
   LivecastImp* const cast_;
@@ -287,6 +291,33 @@ class LivecastTest : public testing::VideoTest {
     ASSERT_EQ(Lines{"status 2"}, listener->log.lines());
     ASSERT_EQ(2, cast_->getStatus());
     listener->log.Clear();
+  }
+  // Raises every kind of notice in turn (publishing, its statistics,
+  // unpublishing, a failed start step): each is heard once, and the
+  // listener's calls back into the livecast returned while it waited.
+  void ExpectEveryNoticeWithNoLockHeld(CallingBackCastListener* listener) {
+    const struct {
+      const char* road;
+      std::function<void()> raise;
+      std::string heard;
+    } roads[] = {
+        {"status",
+         [this] { ASSERT_EQ(0, cast_->publisRTMP("rtmp://127.0.0.1/live/k")); },
+         "status 3"},
+        {"publish stats", [this] { cast_->onPublishStats(15, 300); },
+         "stats 15 300"},
+        {"unpublish", [this] { ASSERT_EQ(0, cast_->unpublish()); }, "status 2"},
+        {"error", [this] { cast_->scheduleRoom(500); }, "error 500"},
+    };
+    for (const auto& r : roads) {
+      r.raise();
+      const Lines heard = listener->log.AfterQuiet();
+      listener->log.Clear();
+      ASSERT_EQ(1u, heard.size()) << r.road;
+      EXPECT_EQ(0u, heard[0].find(r.heard)) << r.road << ": " << heard[0];
+      EXPECT_EQ(0, listener->late.load()) << r.road;
+    }
+    listener->calls.Join();
   }
   // The status notifications that arrive within a short while.
   Lines Heard() {
@@ -606,28 +637,27 @@ TEST_F(LivecastTest, DialogPicturesWhileAttachingAndDetachingAreSafe) {
 TEST_F(LivecastTest, ListenersMayWaitForAThreadThatCallsTheLivecast) {
   CallingBackCastListener listener(cast_);
   Ready(&listener);
-  const struct {
-    const char* road;
-    std::function<void()> raise;
-    std::string heard;
-  } roads[] = {
-      {"status",
-       [this] { ASSERT_EQ(0, cast_->publisRTMP("rtmp://127.0.0.1/live/k")); },
-       "status 3"},
-      {"publish stats", [this] { cast_->onPublishStats(15, 300); },
-       "stats 15 300"},
-      {"error", [this] { cast_->scheduleRoom(500); }, "error 500"},
-  };
-  for (const auto& r : roads) {
-    r.raise();
-    const Lines heard = listener.log.AfterQuiet();
-    listener.log.Clear();
-    ASSERT_EQ(1u, heard.size()) << r.road;
-    EXPECT_EQ(0u, heard[0].find(r.heard)) << r.road << ": " << heard[0];
-    EXPECT_EQ(0, listener.late.load()) << r.road;
-  }
-  listener.calls.Join();
+  ExpectEveryNoticeWithNoLockHeld(&listener);
   cast_->uninit();
+}
+
+// The engine's uninit unbinds its threads before it releases the
+// livecast: without a main thread every notice is made at once, and still
+// with no lock of the livecast held.
+TEST_F(LivecastTest, WithoutAMainThreadListenersMayStillCallTheLivecast) {
+  CallingBackCastListener listener(cast_);
+  Ready(&listener);
+  struct UnboundEngine {
+    explicit UnboundEngine(NYXEngineImp* e) : engine(e) {
+      engine->uninitModule();
+    }
+    ~UnboundEngine() {
+      engine->initModule(rtcbase::RtThread::sdkThread(),
+                         rtcbase::RtThread::mainThread());
+    }
+    NYXEngineImp* engine;
+  } unbound(engine_.engine());
+  ExpectEveryNoticeWithNoLockHeld(&listener);
 }
 
 // The listener releases the livecast from inside a notice: what the
