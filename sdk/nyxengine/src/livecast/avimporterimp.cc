@@ -223,6 +223,9 @@ int AVImporterImp::video_input264Frame(uint64_t timestamp,
 }
 
 void AVImporterImp::onJoinResult(vexo::nyx::Result result) {
+  // The listener may release the importer from inside its notice; what
+  // follows the notice still runs on a live importer.
+  const rtcbase::scoped_refptr<AVImporterImp> self(this);
   m_sink.call([result](vexo::nyx::IAVImporter::IListener* sink) {
     sink->onJoinResult(result);
   });
@@ -312,6 +315,11 @@ int AVImporterImp::leave(int reason) {
 }
 
 void AVImporterImp::notifyError(int code) {
+  // An application that tears down on an error releases the importer from
+  // inside the notice: the importer, and the guard the notice runs under,
+  // live until the notice has returned (that release counts this
+  // reference among those left).
+  const rtcbase::scoped_refptr<AVImporterImp> self(this);
   m_sink.call([code](vexo::nyx::IAVImporter::IListener* sink) {
     sink->onErrorNotify(code);
   });

@@ -83,6 +83,32 @@ class HeldImporterListener : public RecordingImporterListener {
   testing::HeldCall* const held_;
 };
 
+// Releases the importer from inside its first notice of one kind ("join"
+// or "error"), as an application does that tears down on an error.
+class ReleasingImporterListener : public RecordingImporterListener {
+ public:
+  ReleasingImporterListener(IAVImporter** importer, const std::string& kind)
+      : importer_(importer), kind_(kind) {}
+  void onErrorNotify(int code) override {
+    RecordingImporterListener::onErrorNotify(code);
+    ReleaseOn("error");
+  }
+  void onJoinResult(int result) override {
+    RecordingImporterListener::onJoinResult(result);
+    ReleaseOn("join");
+  }
+
+ private:
+  void ReleaseOn(const std::string& kind) {
+    if (kind != kind_ || !*importer_)
+      return;
+    (*importer_)->release();
+    *importer_ = nullptr;
+  }
+  IAVImporter** const importer_;
+  const std::string kind_;
+};
+
 class RecordingEngineListener : public IAVImporter::EngineListener {
  public:
   void onInitResult(int result) override { results.push_back(result); }
@@ -383,6 +409,77 @@ TEST_F(AVImporterTest, ClosingAllLeavesTheHoldersAValidClosedImporter) {
   importer_->release();
   importer_ = fresh;
 }
+
+// The listener releases the importer, its last holder's release, from
+// inside a notice: what the importer does after the notice finds it alive,
+// and a released importer opens and publishes nothing more.
+struct ReleaseCase {
+  const char* name;
+  const char* releaseOn;
+  // The microphone is enabled and its opening after the join fails.
+  bool microphoneFails;
+  // Raised on the importer after the join; none for the join's own
+  // notices.
+  void (*raise)(AVImporterImp*);
+  Lines heard;
+};
+
+class AVImporterReleaseTest
+    : public AVImporterTest,
+      public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(AVImporterReleaseTest, TheListenerMayReleaseTheImporterInsideANotice) {
+  const ReleaseCase& c = GetParam();
+  ReleasingImporterListener listener(&importer_, c.releaseOn);
+  AVImporterImp* importer = imp();
+  importer_->setListener(&listener);
+  if (c.microphoneFails)
+    audioSession_->Script("publishMedia", 1021);
+  ASSERT_EQ(0, importer_->enableAudio(true));
+  ASSERT_EQ(0, importer_->enableVideo(true));
+  JoinAsU1(0, &listener);
+  if (c.raise) {
+    ASSERT_NE(nullptr, importer_);
+    c.raise(importer);
+  }
+  EXPECT_EQ(c.heard, listener.log.AfterQuiet());
+  EXPECT_EQ(nullptr, importer_);
+  if (std::string(c.releaseOn) == "join") {
+    EXPECT_EQ(Lines(), MicrophoneCalls());
+    EXPECT_EQ(Lines(), CameraCalls());
+  }
+  // The registry hands out a new importer for the room.
+  importer_ = IAVImporter::obtain("r1");
+  ASSERT_NE(nullptr, importer_);
+  EXPECT_EQ("r1", importer_->getRoomId());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices,
+    AVImporterReleaseTest,
+    ::testing::Values(
+        ReleaseCase{"JoinResult", "join", false, nullptr, {"join 0"}},
+        ReleaseCase{"FailureAfterTheJoin",
+                    "error",
+                    true,
+                    nullptr,
+                    {"join 0", "error 1081"}},
+        ReleaseCase{"ConnectionFailed",
+                    "error",
+                    false,
+                    [](AVImporterImp* i) {
+                      i->onConnectionStatus(vexo::nyx::cs_connection_failed);
+                    },
+                    {"join 0", "error 1016"}},
+        ReleaseCase{
+            "LeftByTheRoom",
+            "error",
+            false,
+            [](AVImporterImp* i) { i->onLeaveIndication(1022, "server"); },
+            {"join 0", "error 1082"}}),
+    [](const ::testing::TestParamInfo<ReleaseCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(AVImporterTest, TheEngineListenerHearsOnlyTheFirstInitResult) {
   AVImporterManager* manager = AVImporterManager::Instance();

@@ -275,16 +275,25 @@ void LivecastImp::onOpenMicrophoneResult(int result) {
 
 void LivecastImp::onLeaveIndication(vexo::nyx::Result reason,
                                     const vexo::UserId& fromId) {
+  // The listener may release the livecast from inside the error notice;
+  // the uninit after it still runs on a live object.
+  const rtcbase::scoped_refptr<LivecastImp> self(this);
   SimpleRoom::onLeaveIndication(reason, fromId);
   notifyError(reason);
   uninit();
 }
 
 int LivecastImp::uninit() {
+  bool hasRoom;
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (!m_room)
-      return 0;
+    hasRoom = m_room != nullptr;
+  }
+  if (!hasRoom) {
+    // A start may still be looking its room up: it goes on, but what it
+    // reports no longer reaches the listener taken away here.
+    m_listener.set(nullptr);
+    return 0;
   }
   RTLOG_F(LS_INFO) << "m_status=" << m_status;
   if (m_isPreviewing)
@@ -317,15 +326,24 @@ void LivecastImp::notifyStatus(bool posted) {
       return;
     }
   }
-  m_listener.call([this](vexo::nyx::ILivecast::IListener* listener) {
+  notifyListener([this](vexo::nyx::ILivecast::IListener* listener) {
     listener->onStatusNotify(m_status.load());
   });
 }
 
 void LivecastImp::notifyError(int code) {
-  m_listener.call([code](vexo::nyx::ILivecast::IListener* listener) {
+  notifyListener([code](vexo::nyx::ILivecast::IListener* listener) {
     listener->onErrorNotify(code, vexo::nyx::INYXEngine::getErrorMessage(code));
   });
+}
+
+void LivecastImp::notifyListener(
+    const std::function<void(vexo::nyx::ILivecast::IListener*)>& notice) {
+  // An application that tears down on a notice releases the livecast from
+  // inside it: the livecast, and the guard the notice runs under, live
+  // until the notice has returned.
+  const rtcbase::scoped_refptr<LivecastImp> self(this);
+  m_listener.call(notice);
 }
 
 void LivecastImp::reportPublishStats(int fps, int kbps) {
@@ -335,7 +353,7 @@ void LivecastImp::reportPublishStats(int fps, int kbps) {
         thread, [this, fps, kbps] { reportPublishStats(fps, kbps); });
     return;
   }
-  m_listener.call([fps, kbps](vexo::nyx::ILivecast::IListener* listener) {
+  notifyListener([fps, kbps](vexo::nyx::ILivecast::IListener* listener) {
     listener->onPublishStats(fps, kbps);
   });
 }
@@ -475,7 +493,7 @@ int LivecastImp::publisRTMP(const std::string& pushUrl) {
     NYX_CHECK_FAILED("rtmp:// push url");
     return kIllegalArgument;
   }
-  std::lock_guard<std::recursive_mutex> cast(m_castLock);
+  std::unique_lock<std::recursive_mutex> cast(m_castLock);
   bool startedPreview = false;
   if (!m_isPreviewing) {
     const int rv = previewCamera();
@@ -515,6 +533,9 @@ int LivecastImp::publisRTMP(const std::string& pushUrl) {
   }
   m_status = 3;
   m_isPushing = true;
+  // Without a main thread the listener is called at once: not under the
+  // lock, which the listener's own calls take.
+  cast.unlock();
   notifyStatus(true);
   return 0;
 }
@@ -526,7 +547,7 @@ int LivecastImp::unpublish() {
   }
   RTLOG_F(LS_INFO) << "m_status=" << m_status;
   m_isPushing = false;
-  std::lock_guard<std::recursive_mutex> cast(m_castLock);
+  std::unique_lock<std::recursive_mutex> cast(m_castLock);
   if (m_dialog)
     detachRoom();
   {
@@ -536,6 +557,7 @@ int LivecastImp::unpublish() {
   }
   m_media.uninit();
   m_status = 2;
+  cast.unlock();
   notifyStatus(true);
   return 0;
 }

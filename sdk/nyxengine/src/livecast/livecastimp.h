@@ -130,6 +130,9 @@ class LivecastImp : public SimpleRoom,
   void notifyStatus(bool posted);
   void notifyError(int code);
   void reportPublishStats(int fps, int kbps);
+  // Calls |notice| with the listener, when there is one, with no lock held.
+  void notifyListener(
+      const std::function<void(vexo::nyx::ILivecast::IListener*)>& notice);
   // The cast picture's size and frames to the main render, with no lock
   // held.
   void showSize(int width, int height);

@@ -118,5 +118,20 @@ TEST_F(LivecastLookUpTest, AFoundRoomIsJoinedAndOtherAnswersEndTheStart) {
   EXPECT_EQ(Lines{"status 2"}, castListener_.log.lines());
 }
 
+// An uninit while the caster room is still looked up changes nothing of
+// the start, but the listener it took away hears nothing of it any more.
+TEST_F(LivecastLookUpTest, AnUninitDuringTheLookUpSilencesTheStart) {
+  ASSERT_TRUE(service_.ok()) << service_.error();
+  ASSERT_TRUE(service_.SetReply(kLookUp, 200, "{\"ret\":612,\"msg\":\"no\"}"));
+  ASSERT_EQ(0, cast_->init(&castListener_));
+  EXPECT_EQ(0, cast_->uninit());
+  EXPECT_EQ(1, cast_->getStatus());
+  // The answer ends the start on the main thread, in the step that would
+  // report it.
+  ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil(
+      [&] { return cast_->getStatus() == 0; }));
+  EXPECT_EQ(Lines(), castListener_.log.lines());
+}
+
 }  // namespace
 }  // namespace rtcimp

@@ -51,8 +51,9 @@ class RecordingCastListener : public ILivecast::IListener {
 };
 
 // From inside every notice, has another thread call the livecast (an
-// operation that takes the simple room's lock) and waits for it, as a
-// listener does that hands its notices to a thread of the application.
+// operation that takes the simple room's lock, and one that takes the
+// publishing lock) and waits for it, as a listener does that hands its
+// notices to a thread of the application.
 class CallingBackCastListener : public RecordingCastListener {
  public:
   explicit CallingBackCastListener(LivecastImp* cast) : cast_(cast) {}
@@ -74,10 +75,44 @@ class CallingBackCastListener : public RecordingCastListener {
 
  private:
   void CallBack() {
-    if (!calls.Returns([this] { cast_->getVideoParams(); }))
+    if (!calls.Returns([this] {
+          cast_->getVideoParams();
+          cast_->isRoomAttached();
+        }))
       ++late;
   }
   LivecastImp* const cast_;
+};
+
+// Releases the livecast from inside its first notice that starts with
+// |releaseOn|, as an application does that tears down on an error.
+class ReleasingCastListener : public RecordingCastListener {
+ public:
+  explicit ReleasingCastListener(const std::string& releaseOn)
+      : releaseOn_(releaseOn) {}
+  void onStatusNotify(int status) override {
+    RecordingCastListener::onStatusNotify(status);
+    ReleaseOn("status " + std::to_string(status));
+  }
+  void onPublishStats(int fps, int kbps) override {
+    RecordingCastListener::onPublishStats(fps, kbps);
+    ReleaseOn("stats");
+  }
+  void onErrorNotify(int code, const std::string& message) override {
+    RecordingCastListener::onErrorNotify(code, message);
+    ReleaseOn("error " + std::to_string(code));
+  }
+  bool released() const { return released_; }
+
+ private:
+  void ReleaseOn(const std::string& notice) {
+    if (released_ || notice.compare(0, releaseOn_.size(), releaseOn_) != 0)
+      return;
+    released_ = true;
+    ILivecast::release();
+  }
+  const std::string releaseOn_;
+  bool released_ = false;
 };
 
 // Counts what reaches it.
@@ -256,6 +291,33 @@ class LivecastTest : public testing::VideoTest {
     ASSERT_EQ(Lines{"status 2"}, listener->log.lines());
     ASSERT_EQ(2, cast_->getStatus());
     listener->log.Clear();
+  }
+  // Raises every kind of notice in turn (publishing, its statistics,
+  // unpublishing, a failed start step): each is heard once, and the
+  // listener's calls back into the livecast returned while it waited.
+  void ExpectEveryNoticeWithNoLockHeld(CallingBackCastListener* listener) {
+    const struct {
+      const char* road;
+      std::function<void()> raise;
+      std::string heard;
+    } roads[] = {
+        {"status",
+         [this] { ASSERT_EQ(0, cast_->publisRTMP("rtmp://127.0.0.1/live/k")); },
+         "status 3"},
+        {"publish stats", [this] { cast_->onPublishStats(15, 300); },
+         "stats 15 300"},
+        {"unpublish", [this] { ASSERT_EQ(0, cast_->unpublish()); }, "status 2"},
+        {"error", [this] { cast_->scheduleRoom(500); }, "error 500"},
+    };
+    for (const auto& r : roads) {
+      r.raise();
+      const Lines heard = listener->log.AfterQuiet();
+      listener->log.Clear();
+      ASSERT_EQ(1u, heard.size()) << r.road;
+      EXPECT_EQ(0u, heard[0].find(r.heard)) << r.road << ": " << heard[0];
+      EXPECT_EQ(0, listener->late.load()) << r.road;
+    }
+    listener->calls.Join();
   }
   // The status notifications that arrive within a short while.
   Lines Heard() {
@@ -575,29 +637,81 @@ TEST_F(LivecastTest, DialogPicturesWhileAttachingAndDetachingAreSafe) {
 TEST_F(LivecastTest, ListenersMayWaitForAThreadThatCallsTheLivecast) {
   CallingBackCastListener listener(cast_);
   Ready(&listener);
-  const struct {
-    const char* road;
-    std::function<void()> raise;
-    std::string heard;
-  } roads[] = {
-      {"status",
-       [this] { ASSERT_EQ(0, cast_->publisRTMP("rtmp://127.0.0.1/live/k")); },
-       "status 3"},
-      {"publish stats", [this] { cast_->onPublishStats(15, 300); },
-       "stats 15 300"},
-      {"error", [this] { cast_->scheduleRoom(500); }, "error 500"},
-  };
-  for (const auto& r : roads) {
-    r.raise();
-    const Lines heard = listener.log.AfterQuiet();
-    listener.log.Clear();
-    ASSERT_EQ(1u, heard.size()) << r.road;
-    EXPECT_EQ(0u, heard[0].find(r.heard)) << r.road << ": " << heard[0];
-    EXPECT_EQ(0, listener.late.load()) << r.road;
-  }
-  listener.calls.Join();
+  ExpectEveryNoticeWithNoLockHeld(&listener);
   cast_->uninit();
 }
+
+// The engine's uninit unbinds its threads before it releases the
+// livecast: without a main thread every notice is made at once, and still
+// with no lock of the livecast held.
+TEST_F(LivecastTest, WithoutAMainThreadListenersMayStillCallTheLivecast) {
+  CallingBackCastListener listener(cast_);
+  Ready(&listener);
+  struct UnboundEngine {
+    explicit UnboundEngine(NYXEngineImp* e) : engine(e) {
+      engine->uninitModule();
+    }
+    ~UnboundEngine() {
+      engine->initModule(rtcbase::RtThread::sdkThread(),
+                         rtcbase::RtThread::mainThread());
+    }
+    NYXEngineImp* engine;
+  } unbound(engine_.engine());
+  ExpectEveryNoticeWithNoLockHeld(&listener);
+}
+
+// The listener releases the livecast from inside a notice: what the
+// livecast does after the notice finds it alive, and a new livecast can be
+// had afterwards.
+struct CastReleaseCase {
+  const char* name;
+  const char* releaseOn;
+  void (*raise)(LivecastImp*);
+};
+
+class LivecastReleaseTest
+    : public LivecastTest,
+      public ::testing::WithParamInterface<CastReleaseCase> {};
+
+TEST_P(LivecastReleaseTest, TheListenerMayReleaseTheLivecastInsideANotice) {
+  const CastReleaseCase& c = GetParam();
+  ReleasingCastListener listener(c.releaseOn);
+  Ready(&listener);
+  c.raise(cast_);
+  cast_ = nullptr;
+  ASSERT_TRUE(rtcbase::testing::PumpMainThreadUntil(
+      [&] { return listener.released(); }));
+  const Lines heard = listener.log.AfterQuiet();
+  ASSERT_EQ(1u, heard.size());
+  EXPECT_EQ(0u, heard[0].find(c.releaseOn)) << heard[0];
+  ILivecast* fresh = ILivecast::Instance();
+  ASSERT_NE(nullptr, fresh);
+  EXPECT_EQ(0, fresh->getStatus());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices,
+    LivecastReleaseTest,
+    ::testing::Values(
+        // Posted to the main thread.
+        CastReleaseCase{"Status", "status 3",
+                        [](LivecastImp* cast) {
+                          ASSERT_EQ(
+                              0, cast->publisRTMP("rtmp://127.0.0.1/live/key"));
+                        }},
+        CastReleaseCase{
+            "PublishStats", "stats",
+            [](LivecastImp* cast) { cast->onPublishStats(15, 300); }},
+        CastReleaseCase{"FailedStartStep", "error 500",
+                        [](LivecastImp* cast) { cast->scheduleRoom(500); }},
+        // The livecast ends itself after the notice.
+        CastReleaseCase{"LeftByTheRoom", "error 1022",
+                        [](LivecastImp* cast) {
+                          cast->onLeaveIndication(1022, "server");
+                        }}),
+    [](const ::testing::TestParamInfo<CastReleaseCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(LivecastTest, EmptyCasterIdsAndAStoppedEngineAreRefused) {
   EXPECT_EQ(1008, ILivecast::setLivecastId(""));
@@ -671,8 +785,9 @@ TEST_F(LivecastTest, TheMainRenderMayReplaceItselfFromInsideItsCalls) {
     CountingRender next;
     ReplacingRender first(cast_, &next);
     ASSERT_EQ(0, cast_->setMainRender(&first));
-    if (r.attached)
+    if (r.attached) {
       ASSERT_EQ(0, cast_->attachRoom(&dialog_));
+    }
     r.call();
     cast_->preview_SetSize(32, 24);
     cast_->preview_RenderFrame(&frame);

@@ -17,7 +17,13 @@ void CallsUnderWay::leave(Call* call) {
 void CallsUnderWay::waitForCallsOf(const void* callee,
                                    std::unique_lock<std::mutex>& lock) {
   ++m_waiting;
-  m_ended.wait(lock, [&] { return !calledElsewhere(callee); });
+  m_ended.wait(lock, [&] {
+    if (!calledElsewhere(callee))
+      return true;
+    if (m_waitingHook)
+      m_waitingHook();
+    return false;
+  });
   --m_waiting;
 }
 

@@ -11,8 +11,10 @@
 // on; waiting for it would never end.
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace rtcimp {
@@ -34,12 +36,20 @@ class CallsUnderWay {
   // gives |lock| back while it waits.
   void waitForCallsOf(const void* callee, std::unique_lock<std::mutex>& lock);
 
+  // Tests: run each time a taking away is about to block for a call on
+  // another thread, with the owner's mutex held, so that a test can end
+  // that call only once the taking away really waits for it.
+  void setWaitingHookForTesting(std::function<void()> hook) {
+    m_waitingHook = std::move(hook);
+  }
+
  private:
   bool calledElsewhere(const void* callee) const;
 
   std::vector<Call*> m_calls;
   int m_waiting = 0;
   std::condition_variable m_ended;
+  std::function<void()> m_waitingHook;
 };
 
 // One callee, or none, and the calls of it.
@@ -47,7 +57,9 @@ template <typename T>
 class GuardedCallee {
  public:
   // Calls |call|(callee) with no lock held when there is a callee; whether
-  // there was one.
+  // there was one. The guard is touched again once the callee returns: an
+  // owner that its callee may release from inside the call keeps itself
+  // alive until call has returned.
   template <typename Call>
   bool call(Call&& call) {
     CallsUnderWay::Call entry;
@@ -81,6 +93,11 @@ class GuardedCallee {
   T* get() {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_callee;
+  }
+
+  void setWaitingHookForTesting(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_calls.setWaitingHookForTesting(std::move(hook));
   }
 
  private:

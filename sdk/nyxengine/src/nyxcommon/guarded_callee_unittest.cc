@@ -5,7 +5,9 @@
 #include "src/nyxcommon/guarded_callee.h"
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,13 +24,22 @@ TEST(GuardedCalleeTest, TakingAwayWaitsForACallUnderWayOnAnotherThread) {
   GuardedCallee<Callee> guard;
   Callee callee;
   guard.set(&callee);
-  std::promise<void> entered, proceed;
-  std::shared_future<void> go = proceed.get_future().share();
+  // The call ends only once the taking away blocks for it: a taking away
+  // that does not wait never gets there, and would have returned while
+  // the call was still under way.
+  std::promise<void> entered, clearerWaits;
+  std::once_flag told;
+  guard.setWaitingHookForTesting(
+      [&] { std::call_once(told, [&] { clearerWaits.set_value(); }); });
+  std::future<void> waiting = clearerWaits.get_future();
+  bool clearerWaited = false;
   std::atomic<bool> callEnded{false};
   std::thread caller([&] {
     guard.call([&](Callee* c) {
       entered.set_value();
-      go.wait();
+      // Only ends a hang when the taking away does not wait.
+      clearerWaited = waiting.wait_for(std::chrono::seconds(10)) ==
+                      std::future_status::ready;
       ++c->calls;
       callEnded = true;
     });
@@ -39,9 +50,9 @@ TEST(GuardedCalleeTest, TakingAwayWaitsForACallUnderWayOnAnotherThread) {
     guard.set(nullptr);
     endedFirst = callEnded.load();
   });
-  proceed.set_value();
   clearer.join();
   caller.join();
+  EXPECT_TRUE(clearerWaited);
   EXPECT_TRUE(endedFirst);
   EXPECT_FALSE(guard.call([](Callee* c) { ++c->calls; }));
   EXPECT_EQ(1, callee.calls.load());
