@@ -3,7 +3,10 @@
 // of the process, the user-state query, and the general callbacks.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,16 +175,35 @@ TEST_F(SdkAgentTest, ASignInWhileEventsArriveLeavesTheTableWhole) {
   signIn("vistor1", "tok");
   std::atomic<bool> stop{false};
   std::atomic<int> torn{0};
+  std::mutex mutex;
+  std::condition_variable readMore;
+  int rounds = 0;
   std::thread receiver([&] {
     while (!stop.load()) {
       // As the receiver does per event: the registered table, then a slot.
       const MXGeneralCallBackTable* table = mxsim::GeneralTable();
       if (!table || !table->onConnectState || !table->onLogOut)
         ++torn;
+      std::lock_guard<std::mutex> lock(mutex);
+      ++rounds;
+      readMore.notify_all();
     }
   });
-  for (int i = 0; i < 20; ++i)
+  // The receiver is under way before the first sign-in, and reads again
+  // after each: every sign-in lands among its reads.
+  const auto aReadMore = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    const int seen = rounds;
+    return readMore.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return rounds > seen; });
+  };
+  bool reading = aReadMore();
+  EXPECT_TRUE(reading);
+  for (int i = 0; i < 20 && reading; ++i) {
     signIn(QString("vistor%1").arg(i + 2), "tok");
+    reading = aReadMore();
+    EXPECT_TRUE(reading) << i;
+  }
   stop = true;
   receiver.join();
   EXPECT_EQ(torn.load(), 0);

@@ -195,6 +195,8 @@ TEST_F(WorkerEventDispatcherTest, EachOfManyNotifiersFiresForItsOwnDescriptor) {
 
 TEST_F(WorkerEventDispatcherTest, TimersFireByDeadlineAndStopWhenKilled) {
   std::unique_ptr<QTimer> fast, slow, once;
+  std::chrono::steady_clock::time_point started;
+  std::chrono::steady_clock::duration waited{};
   onWorker([&] {
     fast = std::make_unique<QTimer>();
     slow = std::make_unique<QTimer>();
@@ -204,6 +206,7 @@ TEST_F(WorkerEventDispatcherTest, TimersFireByDeadlineAndStopWhenKilled) {
     QObject::connect(fast.get(), &QTimer::timeout, [&] { note(1); });
     QObject::connect(slow.get(), &QTimer::timeout, [&] { note(2); });
     QObject::connect(once.get(), &QTimer::timeout, [&] { note(3); });
+    started = std::chrono::steady_clock::now();
     slow->start(60000);
     once->start(0);
     fast->start(1);
@@ -213,10 +216,15 @@ TEST_F(WorkerEventDispatcherTest, TimersFireByDeadlineAndStopWhenKilled) {
   QList<QAbstractEventDispatcher::TimerInfo> infos;
   onWorker([&] {
     slowLeft = slow->remainingTime();
+    waited = std::chrono::steady_clock::now() - started;
     infos = dispatcher_->registeredTimers(slow.get());
     fast->stop();
   });
-  EXPECT_GT(slowLeft, 50000);
+  // What is left is the minute less the time gone since the start, however
+  // long the machine took to get here (a millisecond for the rounding).
+  const auto gone =
+      std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+  EXPECT_GE(slowLeft, 60000 - gone - 1) << gone;
   EXPECT_LE(slowLeft, 60000);
   ASSERT_EQ(1, infos.size());
   EXPECT_EQ(60000, infos[0].interval);

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include <QDir>
@@ -605,17 +608,37 @@ TEST_F(SettingManagerTest, GettersOfOtherThreadsRaceNoSetter) {
   auto s = start("log_level=5\ninit_version=3.2.1\n");
   std::atomic<bool> stop{false};
   std::atomic<int> wrong{0};
-  auto reader = [&] {
+  std::mutex mutex;
+  std::condition_variable readMore;
+  int rounds[2] = {0, 0};
+  auto reader = [&](int which) {
     while (!stop.load()) {
       if (s->getLogLevel() != 5 || s->getInitVersion() != "3.2.1")
         ++wrong;
+      std::lock_guard<std::mutex> lock(mutex);
+      ++rounds[which];
+      readMore.notify_all();
     }
   };
-  std::thread a(reader), b(reader);
-  for (int i = 0; i < 50; ++i) {
+  // Both readers are under way before the first set, and each reads again
+  // after every set: the sets land among their rounds.
+  const auto bothReadOnce = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    const int seenA = rounds[0];
+    const int seenB = rounds[1];
+    return readMore.wait_for(lock, std::chrono::seconds(10), [&] {
+      return rounds[0] > seenA && rounds[1] > seenB;
+    });
+  };
+  std::thread a(reader, 0), b(reader, 1);
+  bool reading = bothReadOnce();
+  EXPECT_TRUE(reading);
+  for (int i = 0; i < 50 && reading; ++i) {
     s->setIsOpenAudio(i % 2);
     s->setRecordType(i);
     s->SetRoomID(QString::number(i));
+    reading = bothReadOnce();
+    EXPECT_TRUE(reading) << i;
   }
   stop = true;
   a.join();

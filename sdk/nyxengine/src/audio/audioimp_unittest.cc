@@ -5,6 +5,9 @@
 #include "src/audio/audioimp.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -853,26 +856,37 @@ TEST_F(AudioModuleTest, PcmKeepsFlowingWhileTheListenerIsReplaced) {
   RenderSink second;
   ASSERT_EQ(0, audio()->setMixerDataListener(&first, 16000, 1));
   std::atomic<bool> stop{false};
-  std::atomic<int> delivered{0};
+  std::mutex mutex;
+  std::condition_variable deliveredMore;
+  int delivered = 0;
   std::thread audioThread([&] {
     const std::vector<char> block(320);
     for (int64_t t = 1; !stop; t += 10000000) {
-      if (session_->Deliver(t, block.data(), 320))
+      if (session_->Deliver(t, block.data(), 320)) {
+        std::lock_guard<std::mutex> lock(mutex);
         ++delivered;
+        deliveredMore.notify_all();
+      }
     }
   });
   for (int i = 0; i < 100; ++i) {
-    // Each listener in turn, long enough to hear something.
-    const int seen = delivered;
+    // Each listener in turn, until it has heard something: the delivery
+    // under way at the switch may still go to the one before, the one after
+    // it starts once the switch is done.
     audio()->setMixerDataListener(i % 2 ? &first : &second, 16000, 1);
-    for (int spin = 0; spin < 100000 && delivered == seen; ++spin)
-      std::this_thread::yield();
+    std::unique_lock<std::mutex> lock(mutex);
+    const int seen = delivered;
+    const bool heard = deliveredMore.wait_for(
+        lock, std::chrono::seconds(10), [&] { return delivered >= seen + 2; });
+    lock.unlock();
+    EXPECT_TRUE(heard) << i;
+    if (!heard)
+      break;
     if (i % 10 == 0)
       audio()->setMixerDataListener(nullptr);
   }
   stop = true;
   audioThread.join();
-  EXPECT_GT(delivered.load(), 0);
   EXPECT_FALSE(first.log.lines().empty());
   EXPECT_FALSE(second.log.lines().empty());
 }

@@ -1,6 +1,9 @@
 #include "src/nyxcommon/engineoptions.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +278,9 @@ TEST_F(EngineOptionsTest, NullValuesAreRefused) {
 
 TEST_F(EngineOptionsTest, ReadersOnOtherThreadsWhileTheApplicationSets) {
   std::atomic<bool> stop(false);
+  std::mutex mutex;
+  std::condition_variable readMore;
+  int rounds = 0;
   std::thread reader([&] {
     while (!stop.load()) {
       std::string codec;
@@ -282,12 +288,27 @@ TEST_F(EngineOptionsTest, ReadersOnOtherThreadsWhileTheApplicationSets) {
       CameraCapability capability;
       options_.getTyped(Eo(1), &capability);
       options_.getText(Eo(4));
+      std::lock_guard<std::mutex> lock(mutex);
+      ++rounds;
+      readMore.notify_all();
     }
   });
-  for (int i = 0; i < 200; ++i) {
+  // The reader is under way before the first set, and reads again after
+  // each: every set lands among its rounds.
+  const auto aRoundMore = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    const int seen = rounds;
+    return readMore.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return rounds > seen; });
+  };
+  bool reading = aRoundMore();
+  EXPECT_TRUE(reading);
+  for (int i = 0; i < 200 && reading; ++i) {
     options_.setText(Eo(7), i % 2 ? "OPUS" : "ISAC");
     options_.setText(Eo(2), i % 2 ? "low" : "high");
     options_.setText(Eo(4), "normal");
+    reading = aRoundMore();
+    EXPECT_TRUE(reading) << i;
   }
   stop = true;
   reader.join();
