@@ -23,7 +23,8 @@ what a person sees:
   client's forms or code, and the middle of its area is not blank;
 - a check box and a radio button draw their indicator;
 - every control lies inside its window and its parent, and no label's
-  text runs past its box's right or bottom edge;
+  text runs past its box's right or bottom edge (one whose height the
+  picture under it hides is counted and printed);
 - every text of a label or a control (the texts beside a check box's or
   radio button's indicator, a checkable button's) stands out from its own
   background by a contrast of 4.5:1 (3:1 for large text, 20 pixels of ink
@@ -557,6 +558,9 @@ class Screens:
         self.finding(screen, "every control lies inside its window and "
                      "its parent", outside)
         wide = []
+        # A box with no plain background or no ink (a picture) gives no
+        # height to measure the text at: counted and printed.
+        unmeasured = []
         for n in shown_labels + [c for c in shown_controls
                                  if c["role"] in ("check box",
                                                   "radio button") and
@@ -568,6 +572,7 @@ class Screens:
             box = text_box(shot, n)
             height = shot.text_height(*box)
             if height is None:
+                unmeasured.append(lines[0])
                 continue
             room = box[2]
             # Beside an indicator the text has the box to itself: all its
@@ -580,6 +585,9 @@ class Screens:
             if need > room + 2 and shot.reaches_right(*box):
                 wide.append("%s (%d wide, its text %d at least)" % (
                     lines[0], room, need))
+        print("note %s: texts whose width cannot be measured: %s" % (
+            screen, "%d %s" % (len(unmeasured), unmeasured) if unmeasured
+            else "none"), flush=True)
         self.finding(screen, "no text is wider than its box", wide)
 
     def contrast(self, screen, shot, seen_controls, seen_labels):
